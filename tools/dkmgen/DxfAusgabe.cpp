@@ -277,6 +277,14 @@ void Nummer(TDxf& d, const TLieferung& L, const TNummer& n, bool Rand) {
   Einfuegung(d, block, Rand ? "RN" : "GN", n.Pos, n.Drehung, 1.0, attr);
 }
 
+// Community label: a few metres below a parcel number of the community, inside its
+// parcel, so that it names the community polygon around it.
+void KGNummer(TDxf& d, const TLieferung& L, const TNummer& n, const std::string& Wert) {
+  TPunkt pos = n.Pos + TPunkt{0, -3.0};
+  if (n.Grundstueck < 0 || !PunktInRing(pos, L.GrundstueckRing(n.Grundstueck))) pos = n.Pos;
+  Einfuegung(d, "KGN", "KN", pos, 0, 1.0, {{"KGNR", Wert, pos, 5.0, 0, false}});
+}
+
 void Symbol(TDxf& d, const TNutzSymbol& s, const std::string& Layer) {
   std::vector<TAttribut> attr;
   if (!s.Adresse.empty()) attr.push_back({"OBJNR", s.Adresse, s.Pos + TPunkt{0, -2.5}, 1.5, 0});
@@ -423,9 +431,7 @@ void SchreibeBlaetter(const TLieferung& L, const std::string& Ordner) {
       Nummer(d, L, n, false);
       if (n.Pfeil || !beschriftet.insert(n.Gemeinde).second) continue;
       const std::string& kg = L.Gemeinden[static_cast<std::size_t>(n.Gemeinde)].Nummer;
-      TPunkt pos = n.Pos + TPunkt{0, -3.0};
-      if (n.Grundstueck < 0 || !PunktInRing(pos, L.GrundstueckRing(n.Grundstueck))) pos = n.Pos;
-      Einfuegung(d, "KGN", "KN", pos, 0, 1.0, {{"KGNR", kurz ? kg.substr(2) : kg, pos, 5.0, 0, false}});
+      KGNummer(d, L, n, kurz ? kg.substr(2) : kg);
     }
     auto rn = randNummern.find(zelle);
     if (rn != randNummern.end())
@@ -454,8 +460,16 @@ void SchreibeGemeindeDateien(const TLieferung& L, const std::string& Ordner) {
     TDxf d;
     Kopf(d, min, max);
     for (const auto& l : linien) Polylinie(d, l);
-    for (const auto& n : L.Nummern)
-      if (n.Gemeinde == g) Nummer(d, L, n, false);
+    // One community label with the full number: a community drawing has no sheet
+    // header whose prefix could complete a short one.
+    bool beschriftet = false;
+    for (const auto& n : L.Nummern) {
+      if (n.Gemeinde != g) continue;
+      Nummer(d, L, n, false);
+      if (n.Pfeil || beschriftet) continue;
+      KGNummer(d, L, n, L.Gemeinden[gi].Nummer);
+      beschriftet = true;
+    }
     for (const auto& s : L.Symbole)
       if (s.Gemeinde == g) Symbol(d, s, s.Layer);
     for (const auto& p : L.Grenzpunkte)
