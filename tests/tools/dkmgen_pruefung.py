@@ -250,6 +250,22 @@ class Generator(unittest.TestCase):
             beispiel.AddPoint_2D(*parzellen[0]["number_point"])
             self.assertTrue(gemeinden[drin[0]].Contains(beispiel), kg)
 
+    def test_gemeindezeichnungen_tragen_ihre_kg_nummer_in_der_gemeinde(self):
+        # Without a sheet header there is no prefix: the label carries all five digits and
+        # must lie inside the area that the drawing's community boundaries enclose.
+        for kg in ("14168", "14169"):
+            pfad = os.path.join(self.a, "KG", kg + ".dxf")
+            etiketten = ezdxf.readfile(pfad).modelspace().query('INSERT[name=="KGN"]')
+            self.assertEqual(len(etiketten), 1, kg)
+            k = etiketten[0]
+            self.assertEqual(k.dxf.layer, "KN")
+            self.assertEqual([(a.dxf.tag, a.dxf.text) for a in k.attribs], [("KGNR", kg)])
+            gemeinde = polygone(linien_aus_dxf([pfad], {"KG", "PG", "BG"}))
+            self.assertEqual(len(gemeinde), 1, kg)
+            punkt = ogr.Geometry(ogr.wkbPoint)
+            punkt.AddPoint_2D(k.dxf.insert.x, k.dxf.insert.y)
+            self.assertTrue(gemeinde[0].Contains(punkt), kg)
+
     def test_shapefiles_feldtypen_und_windows_1252(self):
         erwartet = {
             "GNR": {"TYP": ogr.OFTInteger, "KG": ogr.OFTString, "GNR": ogr.OFTString, "RSTATUS": ogr.OFTString,
