@@ -118,6 +118,11 @@ void TKoordinatenUmrechnung::RechneProj(double& x, double& y, std::int32_t Quell
   translator_->TransformXY(x, y);
 }
 
+std::string TKoordinatenUmrechnung::DatumsUebergangText() {
+  std::string wahl = translator_ ? translator_->DatumsUebergang() : TCoordinateTranslator(projOrdner_).DatumsUebergang();
+  return "Datumsübergang MGI/ETRS89: " + wahl;
+}
+
 void TKoordinatenUmrechnung::RechnePunkt(double& x, double& y, std::int32_t Quelle, bool Eigene, int Komma,
                                          std::int32_t Ziel) {
   if (Eigene)

@@ -49,6 +49,10 @@ class TKoordinatenUmrechnung {
 
   const TEPSGTabelle& EPSG() const { return epsg_; }
 
+  // The line of the settings echo that names the MGI <-> ETRS89 step of the PROJ path:
+  // "Datumsübergang MGI/ETRS89: Gitter <file>" or "... Helmert EPSG:1618".
+  std::string DatumsUebergangText();
+
  private:
   void RechneProj(double& x, double& y, std::int32_t Quelle, std::int32_t Ziel);
 

@@ -2,7 +2,11 @@
 
 #include <proj.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
+#include <vector>
 
 #include "core/Fehler.h"
 
@@ -21,16 +25,74 @@ PJ* Erzeuge(PJ_CONTEXT* ctx, const std::string& von, const std::string& nach) {
   return n;
 }
 
+// The BEV's MGI -> ETRS89 grids, newest first, under PROJ's name and the BEV's own.
+constexpr const char* kGitter[] = {"at_bev_AT_GIS_GRID_2021_09_28.tif", "AT_GIS_GRID_2021_09_28.gsb",
+                                   "at_bev_AT_GIS_GRID.tif", "AT_GIS_GRID.gsb"};
+
+// EPSG:1618 (MGI to WGS 84 (3), position vector), the set the classic EPSG
+// initialisation of the Austrian systems carried; ETRS89 is taken on GRS80. Written out
+// rather than looked up so that no database change can move the data.
+constexpr const char* kHelmert1618 =
+    " +step +proj=push +v_3 +step +proj=cart +ellps=bessel"
+    " +step +proj=helmert +x=577.326 +y=90.129 +z=463.919 +rx=5.137 +ry=1.474 +rz=5.297 +s=2.4232"
+    " +convention=position_vector"
+    " +step +inv +proj=cart +ellps=GRS80 +step +proj=pop +v_3";
+
+constexpr int kMGI = 4312;
+constexpr int kETRS89 = 4258;
+
+// The EPSG code of a system's geodetic datum system; 0 when it has none.
+int GeodaetischerCode(PJ_CONTEXT* ctx, PJ* crs) {
+  PJ* geo = proj_crs_get_geodetic_crs(ctx, crs);
+  if (!geo) return 0;
+  int code = 0;
+  const char* auth = proj_get_id_auth_name(geo, 0);
+  const char* c = proj_get_id_code(geo, 0);
+  if (auth && c && std::strcmp(auth, "EPSG") == 0) code = std::atoi(c);
+  proj_destroy(geo);
+  return code;
+}
+
+// The steps of an operation as pipeline text (" +step ..."), easting/longitude first
+// on both sides; empty for no operation at all. False when PROJ cannot write it.
+bool Schritte(PJ_CONTEXT* ctx, PJ* von, PJ* nach, std::string& Text) {
+  PJ* op = proj_create_crs_to_crs_from_pj(ctx, von, nach, nullptr, nullptr);
+  if (!op) return false;
+  PJ* norm = proj_normalize_for_visualization(ctx, op);
+  proj_destroy(op);
+  if (!norm) return false;
+  const char* p = proj_as_proj_string(ctx, norm, PJ_PROJ_5, nullptr);
+  std::string s = p ? p : "";
+  proj_destroy(norm);
+  if (!p) return false;
+  const std::string kopf = "+proj=pipeline";
+  if (s == "+proj=noop")
+    Text.clear();
+  else if (s.rfind(kopf, 0) == 0)
+    Text = s.substr(kopf.size());
+  else
+    Text = " +step " + s;
+  return true;
+}
+
 }  // namespace
 
 TCoordinateTranslator::TCoordinateTranslator(const std::string& aPathStr1) {
   ctx_ = proj_context_create();
   proj_context_set_enable_network(ctx_, 0);
   proj_log_level(ctx_, PJ_LOG_NONE);
+  // The program folder's data comes first; PROJ's own folders stay behind it, since
+  // setting a search path replaces them and the EPSG database lives there.
+  std::vector<std::string> pfade;
   std::error_code ec;
-  if (!aPathStr1.empty() && std::filesystem::is_directory(aPathStr1, ec)) {
-    const char* pfade[] = {aPathStr1.c_str()};
-    proj_context_set_search_paths(ctx_, 1, pfade);
+  if (!aPathStr1.empty() && std::filesystem::is_directory(aPathStr1, ec)) pfade.push_back(aPathStr1);
+  if (!pfade.empty()) {
+    std::istringstream standard(proj_info().searchpath ? proj_info().searchpath : "");
+    for (std::string p; std::getline(standard, p, ':');)
+      if (!p.empty()) pfade.push_back(p);
+    std::vector<const char*> c;
+    for (const auto& p : pfade) c.push_back(p.c_str());
+    proj_context_set_search_paths(ctx_, static_cast<int>(c.size()), c.data());
   }
 }
 
@@ -45,10 +107,45 @@ void TCoordinateTranslator::Frei() {
   fPJ_Trans = fPJ_Geo = nullptr;
 }
 
+const std::string& TCoordinateTranslator::Gitter() {
+  if (!gitterGesucht_) {
+    gitterGesucht_ = true;
+    for (const char* g : kGitter) {
+      // The grid is opened when the step is created: a missing file leaves no step.
+      PJ* p = proj_create(ctx_, (std::string("+proj=hgridshift +grids=") + g).c_str());
+      if (p) {
+        proj_destroy(p);
+        gitter_ = g;
+        break;
+      }
+    }
+  }
+  return gitter_;
+}
+
+std::string TCoordinateTranslator::DatumsUebergang() {
+  return Gitter().empty() ? "Helmert EPSG:1618" : "Gitter " + Gitter();
+}
+
+PJ* TCoordinateTranslator::ErzeugeMGIETRS89(PJ* MGISeite, PJ* ETRSSeite) {
+  PJ* mgi = proj_crs_get_geodetic_crs(ctx_, MGISeite);
+  PJ* etrs = proj_crs_get_geodetic_crs(ctx_, ETRSSeite);
+  std::string hin, her;
+  const bool ok = mgi && etrs && Schritte(ctx_, MGISeite, mgi, hin) && Schritte(ctx_, etrs, ETRSSeite, her);
+  if (mgi) proj_destroy(mgi);
+  if (etrs) proj_destroy(etrs);
+  if (!ok) return nullptr;
+  const std::string datum = Gitter().empty() ? kHelmert1618 : " +step +proj=hgridshift +grids=" + Gitter();
+  const std::string pipeline = "+proj=pipeline" + hin + " +step +proj=unitconvert +xy_in=deg +xy_out=rad" + datum +
+                               " +step +proj=unitconvert +xy_in=rad +xy_out=deg" + her;
+  return proj_create(ctx_, pipeline.c_str());
+}
+
 void TCoordinateTranslator::Open(std::int32_t EPSG_Source, std::int32_t EPSG_Dest) {
   Frei();
   fEPSG_Source = EPSG_Source;
   fEPSG_Dest = EPSG_Dest;
+  fInvers = false;
   const std::string quelle = "EPSG:" + std::to_string(EPSG_Source);
   // Degrees of the source system's own datum <-> the source system.
   PJ* crs = proj_create(ctx_, quelle.c_str());
@@ -62,12 +159,27 @@ void TCoordinateTranslator::Open(std::int32_t EPSG_Source, std::int32_t EPSG_Des
     }
     proj_destroy(geo);
   }
-  proj_destroy(crs);
-  if (!fPJ_Geo) ProjFehler();
-  if (EPSG_Dest >= 0) {
-    fPJ_Trans = Erzeuge(ctx_, quelle, "EPSG:" + std::to_string(EPSG_Dest));
-    if (!fPJ_Trans) ProjFehler();
+  if (!fPJ_Geo) {
+    proj_destroy(crs);
+    ProjFehler();
   }
+  if (EPSG_Dest >= 0) {
+    const std::string ziel = "EPSG:" + std::to_string(EPSG_Dest);
+    PJ* zielCrs = proj_create(ctx_, ziel.c_str());
+    const int von = GeodaetischerCode(ctx_, crs);
+    const int nach = zielCrs ? GeodaetischerCode(ctx_, zielCrs) : 0;
+    if (von == kMGI && nach == kETRS89) {
+      fPJ_Trans = ErzeugeMGIETRS89(crs, zielCrs);
+    } else if (von == kETRS89 && nach == kMGI) {
+      fPJ_Trans = ErzeugeMGIETRS89(zielCrs, crs);
+      fInvers = true;
+    } else {
+      fPJ_Trans = Erzeuge(ctx_, quelle, ziel);
+    }
+    if (zielCrs) proj_destroy(zielCrs);
+  }
+  proj_destroy(crs);
+  if (EPSG_Dest >= 0 && !fPJ_Trans) ProjFehler();
 }
 
 void TCoordinateTranslator::TransformXY(double& x, double& y) {
@@ -77,7 +189,7 @@ void TCoordinateTranslator::TransformXY(double& x, double& y) {
 
 void TCoordinateTranslator::TransformXYZ(double& x, double& y, double& z) {
   if (!fPJ_Trans) ProjFehler();
-  const PJ_COORD c = proj_trans(fPJ_Trans, PJ_FWD, proj_coord(x, y, z, 0));
+  const PJ_COORD c = proj_trans(fPJ_Trans, fInvers ? PJ_INV : PJ_FWD, proj_coord(x, y, z, 0));
   x = c.xyzt.x;
   y = c.xyzt.y;
   z = c.xyzt.z;

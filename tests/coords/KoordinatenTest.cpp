@@ -1,7 +1,9 @@
 #include "coords/Koordinatensystem.h"
 
 #include <gtest/gtest.h>
+#include <proj.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "RunFakes.h"
@@ -112,4 +114,150 @@ TEST(Koordinaten, TargetCodeOfARun) {
   u.m->SetUmbildungZiel();
   EXPECT_EQ(u.m->MeridianDaten, 28);
   EXPECT_EQ(u.m->UmbildungZiel, 128);
+}
+
+namespace {
+
+// A translator from geographic MGI to geographic ETRS89 (longitude, latitude in degrees)
+// and the same point through EPSG's own operation 1618 from PROJ's database.
+void NachETRS89(double& lon, double& lat, const std::string& projOrdner = "") {
+  TCoordinateTranslator t(projOrdner);
+  t.Open(4312, 4258);
+  t.TransformXY(lon, lat);
+}
+
+void MitEPSG1618(double& lon, double& lat) {
+  PJ_CONTEXT* ctx = proj_context_create();
+  proj_context_set_enable_network(ctx, 0);
+  PJ* op = proj_create_from_database(ctx, "EPSG", "1618", PJ_CATEGORY_COORDINATE_OPERATION, 0, nullptr);
+  ASSERT_NE(op, nullptr);
+  const PJ_COORD c = proj_trans(op, PJ_FWD, proj_coord(lat, lon, 0, 0));  // EPSG order: latitude first
+  lat = c.v[0];
+  lon = c.v[1];
+  proj_destroy(op);
+  proj_context_destroy(ctx);
+}
+
+// A small NTv2 grid over Austria with one constant shift (seconds; longitude positive
+// west, as NTv2 counts it).
+void SchreibeNTv2(const std::string& Pfad, float LatSek, float LonSekWest) {
+  std::string b;
+  auto text = [&](const char* k, const char* v) {
+    b.append(k, 8);
+    b.append(v, 8);
+  };
+  auto ganz = [&](const char* k, std::int32_t v) {
+    b.append(k, 8);
+    b.append(reinterpret_cast<const char*>(&v), 4);
+    b.append(4, '\0');
+  };
+  auto zahl = [&](const char* k, double v) {
+    b.append(k, 8);
+    b.append(reinterpret_cast<const char*>(&v), 8);
+  };
+  ganz("NUM_OREC", 11);
+  ganz("NUM_SREC", 11);
+  ganz("NUM_FILE", 1);
+  text("GS_TYPE ", "SECONDS ");
+  text("VERSION ", "NTv2.0  ");
+  text("SYSTEM_F", "MGI     ");
+  text("SYSTEM_T", "ETRS89  ");
+  zahl("MAJOR_F ", 6377397.155);
+  zahl("MINOR_F ", 6356078.963);
+  zahl("MAJOR_T ", 6378137.0);
+  zahl("MINOR_T ", 6356752.314);
+  text("SUB_NAME", "AT      ");
+  text("PARENT  ", "NONE    ");
+  text("CREATED ", "        ");
+  text("UPDATED ", "        ");
+  zahl("S_LAT   ", 46.0 * 3600);
+  zahl("N_LAT   ", 49.5 * 3600);
+  zahl("E_LONG  ", -17.5 * 3600);
+  zahl("W_LONG  ", -9.0 * 3600);
+  zahl("LAT_INC ", 1800);
+  zahl("LONG_INC", 1800);
+  const std::int32_t zeilen = 8, spalten = 18;
+  ganz("GS_COUNT", zeilen * spalten);
+  for (int i = 0; i < zeilen * spalten; ++i)
+    for (float f : {LatSek, LonSekWest, 0.0f, 0.0f}) b.append(reinterpret_cast<const char*>(&f), 4);
+  text("END     ", "        ");
+  testhilfen::SchreibeDatei(Pfad, b);
+}
+
+}  // namespace
+
+TEST(Koordinaten, WithoutAGridOneHelmertSetHoldsEverywhere) {
+  TCoordinateTranslator t("");
+  if (t.DatumsUebergang() != "Helmert EPSG:1618") GTEST_SKIP() << "an AT grid is installed: " << t.DatumsUebergang();
+  TKoordinatenUmrechnung u(TEPSGTabelle{}, "");
+  EXPECT_EQ(u.DatumsUebergangText(), "Datumsübergang MGI/ETRS89: Helmert EPSG:1618");
+
+  // Inside Styria, at the west edge of the Styrian box and far outside it: EPSG:1618.
+  for (auto [lon, lat] : {std::pair{15.4395, 47.0707}, {13.58, 47.2}, {16.3725, 48.2083}, {9.75, 47.25}}) {
+    double l = lon, b = lat, le = lon, be = lat;
+    NachETRS89(l, b);
+    MitEPSG1618(le, be);
+    EXPECT_NEAR(l, le, 1e-8) << lon << "," << lat;  // 1e-8 degrees: below a millimetre
+    EXPECT_NEAR(b, be, 1e-8) << lon << "," << lat;
+  }
+
+  // Along a parallel across the west edge of the Styrian box (PROJ's own choice
+  // switched near 13.577° there, in 15 m steps), from MGI Lambert to ETRS89 Lambert (the
+  // same projection): the shift changes by well under a millimetre from step to step.
+  TCoordinateTranslator geo("");
+  geo.Open(31287, -1);
+  double vorher[2] = {0, 0}, groesste = 0;
+  for (int i = 0; i <= 250; ++i) {
+    double x = 13.55 + i * 0.0002, y = 47.2;
+    geo.CalcForward(x, y);
+    double xe = x, ye = y;
+    u.RechnePunkt(xe, ye, 47, false, 3, 3416);
+    const double d[2] = {xe - x, ye - y};
+    EXPECT_GT(std::hypot(d[0], d[1]), 50.0);  // a datum change took place
+    if (i > 0) groesste = std::max(groesste, std::hypot(d[0] - vorher[0], d[1] - vorher[1]));
+    vorher[0] = d[0];
+    vorher[1] = d[1];
+  }
+  EXPECT_LT(groesste, 0.001);
+}
+
+TEST(Koordinaten, MGIToETRS89AndBack) {
+  // Graz in M31 to UTM 33N (ETRS89) and back; and the other way round from ETRS89.
+  TKoordinatenUmrechnung u(TEPSGTabelle{}, "");
+  double x = 160027.913, y = 216775.578;
+  u.RechnePunkt(x, y, 31, false, 3, 25833);
+  EXPECT_NEAR(x, 533600, 1000);  // plausibly UTM: easting around 533 km, northing 5.21e6
+  EXPECT_NEAR(y, 5213600, 1000);
+  u.RechnePunkt(x, y, 25833, false, 3, 31);
+  EXPECT_NEAR(x, 160027.913, 0.001);
+  EXPECT_NEAR(y, 216775.578, 0.001);
+  // ETRS89 Lambert -> MGI Lambert inverts MGI -> ETRS89.
+  double a = 600000, b = 400000, c = a, d = b;
+  u.RechnePunkt(a, b, 47, false, 3, 3416);
+  u.RechnePunkt(a, b, 3416, false, 3, 47);
+  EXPECT_NEAR(a, c, 0.001);
+  EXPECT_NEAR(b, d, 0.001);
+}
+
+TEST(Koordinaten, TheBEVGridInTheProgramFolderIsUsed) {
+  // A grid of one known shift stands in for the BEV's; PROJ's own database must still
+  // be found beside the program folder's data.
+  testhilfen::TempOrdner t;
+  SchreibeNTv2(t / "AT_GIS_GRID_2021_09_28.gsb", 1.0f, -2.0f);
+  TKoordinatenUmrechnung u(TEPSGTabelle{}, t.Pfad().string());
+  EXPECT_EQ(u.DatumsUebergangText(), "Datumsübergang MGI/ETRS89: Gitter AT_GIS_GRID_2021_09_28.gsb");
+  double lon = 15.0, lat = 47.5;
+  NachETRS89(lon, lat, t.Pfad().string());
+  EXPECT_NEAR(lon, 15.0 + 2.0 / 3600, 1e-9);
+  EXPECT_NEAR(lat, 47.5 + 1.0 / 3600, 1e-9);
+  // And projected systems go through it as well, both ways.
+  double x = 160027.913, y = 216775.578;
+  u.RechnePunkt(x, y, 31, false, 3, 25833);
+  double xh = 160027.913, yh = 216775.578;
+  TKoordinatenUmrechnung h(TEPSGTabelle{}, "");
+  h.RechnePunkt(xh, yh, 31, false, 3, 25833);
+  EXPECT_GT(std::hypot(x - xh, y - yh), 1.0);  // not the Helmert result
+  u.RechnePunkt(x, y, 25833, false, 3, 31);
+  EXPECT_NEAR(x, 160027.913, 0.001);
+  EXPECT_NEAR(y, 216775.578, 0.001);
 }
