@@ -26,6 +26,14 @@ class EDateiFehler : public EFehler {
   using EFehler::EFehler;
 };
 
+// An input file that is damaged: cut off, not of its format, or with numbers that no
+// survey can hold. The message names the file and the line or record. The unit that
+// reads it fails and the run goes on with the next unit.
+class EEingabeFehler : public EDateiFehler {
+ public:
+  using EDateiFehler::EDateiFehler;
+};
+
 // A drawing of an older layout than the one read (a sheet header without completion
 // indicators).
 class EAltesFormat : public EFehler {

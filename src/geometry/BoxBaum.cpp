@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Fehler.h"
+
 namespace parzella {
 
 namespace {
+// The root doubles towards each box it must hold; beyond this magnitude it would
+// double into infinity and never hold it. Readers refuse such coordinates long before.
+constexpr double kGroessterBetrag = 1e12;
 // Boxes smaller than this share the deepest nodes; it bounds the depth of the tree.
 constexpr double kKleinsteHalbe = 1.0 / 128;
 }  // namespace
@@ -68,6 +73,10 @@ void BoxBaum::Einfuegen(std::int32_t id, const TBox& b) {
   if (!std::isfinite(b.RechtsMin) || !std::isfinite(b.RechtsMax) || !std::isfinite(b.HochMin) ||
       !std::isfinite(b.HochMax))
     return;
+  if (std::max({std::fabs(b.RechtsMin), std::fabs(b.RechtsMax), std::fabs(b.HochMin), std::fabs(b.HochMax)}) >
+      kGroessterBetrag)
+    throw EFehler("Räumlicher Index: Koordinaten außerhalb des darstellbaren Bereichs (" +
+                  std::to_string(b.RechtsMin) + " / " + std::to_string(b.HochMin) + ")");
   const double mR = (b.RechtsMin + b.RechtsMax) / 2;
   const double mH = (b.HochMin + b.HochMax) / 2;
   const double ausdehnung = std::max(b.RechtsMax - b.RechtsMin, b.HochMax - b.HochMin);

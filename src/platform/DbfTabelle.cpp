@@ -42,7 +42,7 @@ TDbfTabelle::TDbfTabelle(std::string Pfad) : pfad_(std::move(Pfad)) {
   letzterFehler.clear();
   dbf_ = DBFOpenLL(pfad_.c_str(), "rb", &hooks);
   if (dbf_ == nullptr)
-    throw EDateiFehler("Die dBASE-Tabelle \"" + pfad_ + "\" kann nicht geöffnet werden." +
+    throw EEingabeFehler("Die dBASE-Tabelle \"" + pfad_ + "\" kann nicht geöffnet werden." +
                        (letzterFehler.empty() ? "" : " (" + letzterFehler + ")"));
 }
 
@@ -63,13 +63,13 @@ int TDbfTabelle::Feld(const std::string& Name) const {
 
 int TDbfTabelle::FeldPflicht(const std::string& Name) const {
   const int f = Feld(Name);
-  if (f < 0) throw EFehler(FeldFehltText(Name) + "\n" + pfad_);
+  if (f < 0) throw EEingabeFehler(FeldFehltText(Name) + "\n" + pfad_);
   return f;
 }
 
 void TDbfTabelle::PruefeSatz(std::int32_t Satz) const {
   if (Satz < 1 || Satz > AnzahlSaetze())
-    throw EFehler("Die dBASE-Tabelle hat keinen Datensatz " + std::to_string(Satz) + ".\n" + pfad_);
+    throw EEingabeFehler("Die dBASE-Tabelle hat keinen Datensatz " + std::to_string(Satz) + ".\n" + pfad_);
 }
 
 bool TDbfTabelle::Geloescht(std::int32_t Satz) const {
@@ -83,7 +83,7 @@ std::string TDbfTabelle::Text(std::int32_t Satz, const std::string& Name) const 
   letzterFehler.clear();
   const char* w = DBFReadStringAttribute(H(dbf_), Satz - 1, f);
   if (w == nullptr)
-    throw EFehler("Der Datensatz " + std::to_string(Satz) + " der dBASE-Tabelle kann nicht gelesen werden" +
+    throw EEingabeFehler("Der Datensatz " + std::to_string(Satz) + " der dBASE-Tabelle kann nicht gelesen werden" +
                   (letzterFehler.empty() ? "" : " (" + letzterFehler + ")") + ".\n" + pfad_);
   return Trim(w);
 }

@@ -88,7 +88,7 @@ void TDXFLeser::Puffere() {
   std::string wert = l_->Wert;
   if (kopieren_ && bereinigenDatei_ && l_->Code != 0) {
     const std::int32_t c = l_->Code;
-    auto zahl = [&] { return StrToFloatKomma(l_->Wert, komma_); };
+    auto zahl = [&] { return c == 10 || c == 11 || c == 20 || c == 21 ? l_->Koordinate() : l_->Zahl(); };
     auto setze = [&](double v) { wert = FloatToStrKomma(v, 6, komma_); };
     if (art_ == Art::Insert && (c == 41 || c == 42 || c == 43)) setze(zahl() / faktor_);
     if (art_ == Art::Attrib) {
@@ -113,6 +113,14 @@ void TDXFLeser::LeseDXFDatei(const std::string& Dateiname, bool NurMSDOS, TStruk
   TDXFPaarLeser leser(Dateiname, NurMSDOS, komma_);
   l_ = &leser;
   s_ = &S;
+  // The members point at this call's reader only while it runs, also when it throws.
+  struct TZuruecksetzen {
+    TDXFLeser& r;
+    ~TZuruecksetzen() {
+      r.l_ = nullptr;
+      r.s_ = nullptr;
+    }
+  } zuruecksetzen{*this};
   puffern_ = false;
   art_ = Art::Sonstige;
   block_.clear();
@@ -123,7 +131,10 @@ void TDXFLeser::LeseDXFDatei(const std::string& Dateiname, bool NurMSDOS, TStruk
     if (!Paar()) break;
     gefunden = IstPaar(2, "ENTITIES");
   }
-  if (gefunden && bekannt) {
+  if (!gefunden) leser.Fehler("die Zeichnung hat keinen Abschnitt ENTITIES (leer, abgeschnitten oder keine DXF-Datei)");
+  // A drawing cut off anywhere misses its last lines; it must not pass as read.
+  bool sectionEnde = false, dateiEnde = false;
+  if (bekannt) {
     TStrukturLinien linien(S);
     TLinienOptionen o;
     o.Komma = komma_;
@@ -149,16 +160,20 @@ void TDXFLeser::LeseDXFDatei(const std::string& Dateiname, bool NurMSDOS, TStruk
         }
       } else if (e == "CIRCLE") {
         LeseCIRCLE(*l_, linien, o, layer_);
+      } else if (e == "EOF") {
+        dateiEnde = true;
+        break;
       } else {
+        if (e == "ENDSEC") sectionEnde = true;
         l_->Verwerfen();
       }
       puffern_ = false;
       art_ = Art::Sonstige;
       block_.clear();
     }
+    if (!sectionEnde) leser.Fehler("der Abschnitt ENTITIES endet ohne ENDSEC (Datei abgeschnitten?)");
+    if (!dateiEnde) leser.Fehler("die Zeichnung endet ohne EOF (Datei abgeschnitten?)");
   }
-  l_ = nullptr;
-  s_ = nullptr;
 }
 
 // ---------------------------------------------------------------------------------
@@ -179,10 +194,10 @@ void TDXFLeser::Insert() {
     switch (l_->Code) {
       case 2: block_ = l_->Wert; break;
       case 8: insLayer_ = layer_ = l_->Wert; break;
-      case 10: insR_ = StrToFloatKomma(l_->Wert, komma_); break;
-      case 20: insH_ = StrToFloatKomma(l_->Wert, komma_); break;
-      case 41: insSkala_ = StrToFloatKomma(l_->Wert, komma_); break;
-      case 50: insDrehung_ = StrToFloatKomma(l_->Wert, komma_); break;
+      case 10: insR_ = l_->Koordinate(); break;
+      case 20: insH_ = l_->Koordinate(); break;
+      case 41: insSkala_ = l_->Zahl(); break;
+      case 50: insDrehung_ = l_->Zahl(); break;
       default: break;
     }
   }
@@ -214,11 +229,11 @@ bool TDXFLeser::LeseAttribute(const std::function<void(std::int32_t Nr)>& Attrib
       switch (l_->Code) {
         case 1: attWert_ = l_->Wert; break;
         case 2: attTag_ = l_->Wert; break;
-        case 10: attR_ = StrToFloatKomma(l_->Wert, komma_); attHat10_ = true; break;
-        case 20: attH_ = StrToFloatKomma(l_->Wert, komma_); attHat20_ = true; break;
-        case 11: attR2_ = StrToFloatKomma(l_->Wert, komma_); attHatAusrichtung_ = true; break;
-        case 21: attH2_ = StrToFloatKomma(l_->Wert, komma_); attHatAusrichtung_ = true; break;
-        case 50: attDrehung_ = StrToFloatKomma(l_->Wert, komma_); attHat50_ = true; break;
+        case 10: attR_ = l_->Koordinate(); attHat10_ = true; break;
+        case 20: attH_ = l_->Koordinate(); attHat20_ = true; break;
+        case 11: attR2_ = l_->Koordinate(); attHatAusrichtung_ = true; break;
+        case 21: attH2_ = l_->Koordinate(); attHatAusrichtung_ = true; break;
+        case 50: attDrehung_ = l_->Zahl(); attHat50_ = true; break;
         default: break;
       }
     }
@@ -485,14 +500,14 @@ void TDXFLeser::Text() {
     switch (l_->Code) {
       case 1: text = l_->Wert; break;
       case 8: layer = layer_ = l_->Wert; break;
-      case 10: r = StrToFloatKomma(l_->Wert, komma_); break;
-      case 20: h = StrToFloatKomma(l_->Wert, komma_); break;
-      case 11: r2 = StrToFloatKomma(l_->Wert, komma_); ausrichtungspunkt = true; break;
-      case 21: h2 = StrToFloatKomma(l_->Wert, komma_); ausrichtungspunkt = true; break;
-      case 40: t.Hoehe = StrToFloatKomma(l_->Wert, komma_); break;
-      case 50: t.Drehung = StrToFloatKomma(l_->Wert, komma_); break;
-      case 72: horizontal = StrToIntKomma(l_->Wert, komma_); break;
-      case 73: vertikal = StrToIntKomma(l_->Wert, komma_); break;
+      case 10: r = l_->Koordinate(); break;
+      case 20: h = l_->Koordinate(); break;
+      case 11: r2 = l_->Koordinate(); ausrichtungspunkt = true; break;
+      case 21: h2 = l_->Koordinate(); ausrichtungspunkt = true; break;
+      case 40: t.Hoehe = l_->Zahl(); break;
+      case 50: t.Drehung = l_->Zahl(); break;
+      case 72: horizontal = l_->Ganzzahl(); break;
+      case 73: vertikal = l_->Ganzzahl(); break;
       default: break;
     }
   }

@@ -17,14 +17,19 @@ void VerdichteBogen(TLinienZiel& Ziel, const TLinienOptionen& O, const std::stri
                     double r, double a1, double a2, bool ccw, std::int32_t BogenIndex, double RA, double HA,
                     double RE, double HE) {
   const double t = O.Toleranz;
-  if (!(r > t)) return;
+  // Without a positive tolerance there is no chord length to step by.
+  if (!(t > 0) || !(r > t)) return;
   const double h = ArcCosGrad(1.0 - t / r);
   double s = 0;
   if (ccw)
     s = (a2 < a1 ? a2 + 360.0 : a2) - a1;
   else
     s = (a1 < a2 ? a1 + 360.0 : a1) - a2;
-  long n = static_cast<long>(s / (2.0 * h));
+  // A tolerance tiny against the radius would ask for more points than any drawing
+  // holds; the count is bounded so that the conversion stays defined.
+  constexpr double kMaxZwischenpunkte = 1e6;
+  const double anzahl = s / (2.0 * h);
+  long n = static_cast<long>(anzahl < kMaxZwischenpunkte ? anzahl : kMaxZwischenpunkte);
   if (O.MindestensEinZwischenpunkt && n < 1) n = 1;
   const double schritt = (ccw ? 1.0 : -1.0) * s / static_cast<double>(n + 1);
   for (long i = 1; i <= n; ++i) {
@@ -94,8 +99,8 @@ class TPolylinienFolge {
   double erstR_ = 0, erstH_ = 0, pR_ = 0, pH_ = 0, pW_ = 0;
 };
 
-bool Geschlossen(const std::string& Wert, char Komma) {
-  const std::int32_t f = StrToIntKomma(Wert, Komma);
+bool Geschlossen(const TDXFPaarLeser& L) {
+  const std::int32_t f = L.Ganzzahl();
   return f > 0 && f % 2 == 1;
 }
 
@@ -106,10 +111,10 @@ void LeseLINE(TDXFPaarLeser& L, TLinienZiel& Ziel, const TLinienOptionen& O, std
   while (L.LesePaar() && L.Code != 0) {
     switch (L.Code) {
       case 8: Layer = L.Wert; break;
-      case 10: r1 = StrToFloatKomma(L.Wert, O.Komma); break;
-      case 20: h1 = StrToFloatKomma(L.Wert, O.Komma); break;
-      case 11: r2 = StrToFloatKomma(L.Wert, O.Komma); break;
-      case 21: h2 = StrToFloatKomma(L.Wert, O.Komma); break;
+      case 10: r1 = L.Koordinate(); break;
+      case 20: h1 = L.Koordinate(); break;
+      case 11: r2 = L.Koordinate(); break;
+      case 21: h2 = L.Koordinate(); break;
       default: break;
     }
   }
@@ -127,15 +132,15 @@ bool LeseLWPOLYLINE(TDXFPaarLeser& L, TLinienZiel& Ziel, const TLinienOptionen& 
   while (L.LesePaar() && L.Code != 0) {
     switch (L.Code) {
       case 8: Layer = L.Wert; break;
-      case 70: geschlossen = Geschlossen(L.Wert, O.Komma); break;
+      case 70: geschlossen = Geschlossen(L); break;
       case 10:
         if (hatScheitel) folge.Scheitel(r, h, w);
         hatScheitel = true;
-        r = StrToFloatKomma(L.Wert, O.Komma);
+        r = L.Koordinate();
         h = w = 0;
         break;
-      case 20: h = StrToFloatKomma(L.Wert, O.Komma); break;
-      case 42: w = BulgeZuWinkel(StrToFloatKomma(L.Wert, O.Komma)); break;
+      case 20: h = L.Koordinate(); break;
+      case 42: w = BulgeZuWinkel(L.Zahl()); break;
       default: break;
     }
   }
@@ -148,16 +153,16 @@ bool LesePOLYLINE(TDXFPaarLeser& L, TLinienZiel& Ziel, const TLinienOptionen& O,
   bool geschlossen = false;
   while (L.LesePaar() && L.Code != 0) {
     if (L.Code == 8) Layer = L.Wert;
-    if (L.Code == 70) geschlossen = Geschlossen(L.Wert, O.Komma);
+    if (L.Code == 70) geschlossen = Geschlossen(L);
   }
   TPolylinienFolge folge(Ziel, O, Layer);
   // Vertices up to SEQEND; their own layers are not used.
   while (L.Code == 0 && L.Wert == "VERTEX") {
     double r = 0, h = 0, w = 0;
     while (L.LesePaar() && L.Code != 0) {
-      if (L.Code == 10) r = StrToFloatKomma(L.Wert, O.Komma);
-      if (L.Code == 20) h = StrToFloatKomma(L.Wert, O.Komma);
-      if (L.Code == 42) w = BulgeZuWinkel(StrToFloatKomma(L.Wert, O.Komma));
+      if (L.Code == 10) r = L.Koordinate();
+      if (L.Code == 20) h = L.Koordinate();
+      if (L.Code == 42) w = BulgeZuWinkel(L.Zahl());
     }
     if (L.Code < 0) return true;
     folge.Scheitel(r, h, w);
@@ -174,9 +179,9 @@ void LeseCIRCLE(TDXFPaarLeser& L, TLinienZiel& Ziel, const TLinienOptionen& O, s
   while (L.LesePaar() && L.Code != 0) {
     switch (L.Code) {
       case 8: Layer = L.Wert; break;
-      case 10: mr = StrToFloatKomma(L.Wert, O.Komma); break;
-      case 20: mh = StrToFloatKomma(L.Wert, O.Komma); break;
-      case 40: r = StrToFloatKomma(L.Wert, O.Komma); break;
+      case 10: mr = L.Koordinate(); break;
+      case 20: mh = L.Koordinate(); break;
+      case 40: r = L.Koordinate(); break;
       default: break;
     }
   }

@@ -1,6 +1,7 @@
 #include "readers/DXFPaarLeser.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "core/Ansi.h"
 #include "core/Fehler.h"
@@ -33,12 +34,49 @@ bool LeseGruppencode(std::string_view Zeile, char Komma, std::int32_t& Code) {
 }
 
 TDXFPaarLeser::TDXFPaarLeser(const std::string& Datei, bool NurMSDOS, char Komma)
-    : leser_(OeffneZeilenLeser(Datei, NurMSDOS)), komma_(Komma) {}
+    : datei_(Datei), leser_(OeffneZeilenLeser(Datei, NurMSDOS)), komma_(Komma) {}
+
+void TDXFPaarLeser::Fehler(const std::string& Was) const {
+  throw EEingabeFehler(datei_ + ", Zeile " + std::to_string(zeile_) + ": " + Was);
+}
+
+double TDXFPaarLeser::Zahl() const {
+  double v = 0;
+  try {
+    v = StrToFloatKomma(Wert, komma_);
+  } catch (const EKonvertierungsFehler&) {
+    Fehler("'" + Wert + "' ist keine Zahl (Gruppencode " + std::to_string(Code) + ")");
+  }
+  if (!std::isfinite(v)) Fehler("'" + Wert + "' ist keine endliche Zahl (Gruppencode " + std::to_string(Code) + ")");
+  return v;
+}
+
+double TDXFPaarLeser::Koordinate() const {
+  const double v = Zahl();
+  if (std::fabs(v) > kMaxKoordinate)
+    Fehler("Koordinate " + Wert + " außerhalb des zulässigen Bereichs (Betrag höchstens 10000000 m, Gruppencode " +
+           std::to_string(Code) + ")");
+  return v;
+}
+
+std::int32_t TDXFPaarLeser::Ganzzahl() const {
+  try {
+    return StrToIntKomma(Wert, komma_);
+  } catch (const EKonvertierungsFehler&) {
+    Fehler("'" + Wert + "' ist keine ganze Zahl (Gruppencode " + std::to_string(Code) + ")");
+  }
+}
+
+bool TDXFPaarLeser::LeseRoh(std::string_view& Zeile, bool& Ascii) {
+  if (!leser_->ReadLnView(Zeile, Ascii)) return false;
+  ++zeile_;
+  return true;
+}
 
 bool TDXFPaarLeser::LeseZeile(std::string& Ziel) {
   std::string_view z;
   bool ascii = true;
-  if (!leser_->ReadLnView(z, ascii)) {
+  if (!LeseRoh(z, ascii)) {
     Ziel.clear();
     return false;
   }
@@ -50,32 +88,43 @@ bool TDXFPaarLeser::LeseZeile(std::string& Ziel) {
   return true;
 }
 
+namespace {
+
+std::string Zeigbar(std::string_view z) {
+  std::string s;
+  for (const char c : z.substr(0, 40)) s += static_cast<unsigned char>(c) < 32 ? '?' : c;
+  return s;
+}
+
+}  // namespace
+
 void TDXFPaarLeser::LeseCode() {
   Code = -1;
-  while (!leser_->Eof()) {
-    std::int32_t c = 0;
-    if (MitCodeZeile) {
-      LeseZeile(CodeZeile);
-      if (!LeseGruppencode(CodeZeile, komma_, c)) continue;
-    } else {
-      std::string_view z;
-      bool ascii = true;
-      if (!leser_->ReadLnView(z, ascii)) continue;
-      if (z.size() > kMaxZeile) z = z.substr(0, kMaxZeile);
-      if (!LeseGruppencode(ascii ? z : std::string_view(AnsiToUtf8(z)), komma_, c)) continue;
-    }
-    Code = c;
-    return;
+  std::int32_t c = 0;
+  if (MitCodeZeile) {
+    if (!LeseZeile(CodeZeile)) return;
+    if (!LeseGruppencode(CodeZeile, komma_, c))
+      Fehler("'" + Zeigbar(CodeZeile) + "' ist kein Gruppencode; die Datei ist beschädigt oder keine DXF-Textdatei");
+  } else {
+    std::string_view z;
+    bool ascii = true;
+    if (!LeseRoh(z, ascii)) return;
+    if (z.size() > kMaxZeile) z = z.substr(0, kMaxZeile);
+    const std::string umgesetzt = ascii ? std::string() : AnsiToUtf8(z);
+    if (!LeseGruppencode(ascii ? z : std::string_view(umgesetzt), komma_, c))
+      Fehler("'" + Zeigbar(z) + "' ist kein Gruppencode; die Datei ist beschädigt oder keine DXF-Textdatei");
   }
+  if (c < 0) Fehler("Gruppencode " + std::to_string(c) + " ist negativ");
+  Code = c;
 }
 
 bool TDXFPaarLeser::LesePaar() {
   LeseCode();
-  if (leser_->Eof() || Code < 0) {
+  if (Code < 0) {
     Wert.clear();
     return false;
   }
-  LeseZeile(Wert);
+  if (!LeseZeile(Wert)) Fehler("die Datei endet nach dem Gruppencode " + std::to_string(Code) + " ohne Wert (abgeschnitten?)");
   // Trim without a copy when there is nothing to trim.
   if (!Wert.empty() && (static_cast<unsigned char>(Wert.front()) <= ' ' || static_cast<unsigned char>(Wert.back()) <= ' '))
     Wert = Trim(Wert);

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "core/Fehler.h"
+#include "readers/Koordinatenbereich.h"
 
 namespace parzella {
 
@@ -117,7 +118,7 @@ TShapeDatei TShapeDatei::Lies(const std::string& ShpPfad, const std::string& Shx
   return TShapeDatei(LiesGanz(ShpPfad), LiesGanz(ShxPfad), ShpPfad);
 }
 
-void TShapeDatei::Fehler(const std::string& Text) const { throw EFehler(Text + "\n" + name_); }
+void TShapeDatei::Fehler(const std::string& Text) const { throw EEingabeFehler(Text + "\n" + name_); }
 
 void TShapeDatei::LiesSatz(std::int32_t RecNum, TShapeSatz& Satz) const {
   const std::string nr = Zahl(RecNum);
@@ -151,10 +152,10 @@ void TShapeDatei::LiesSatz(std::int32_t RecNum, TShapeSatz& Satz) const {
   const std::int32_t t = in.Int();
   Satz.Typ = t;
   const std::string ort = "\nDatensatz " + nr + " der Datei " + name_;
-  if (t > 30) throw EFehler("ShapeType MultiPatch not supported!" + ort);
+  if (t > 30) throw EEingabeFehler("ShapeType MultiPatch not supported!" + ort);
   const std::int32_t grund = t < 0 ? t : t % 10;
   if (grund != kShapePunkt && grund != kShapePolylinie && grund != kShapePolygon)
-    throw EFehler("ShapeType " + Zahl(grund) + " not supported!" + ort);
+    throw EEingabeFehler("ShapeType " + Zahl(grund) + " not supported!" + ort);
   if (t != typ_)
     Fehler("Datensatz " + nr + " hat den Shapetyp " + Zahl(t) + ", die Datei den Shapetyp " + Zahl(typ_) + ".");
   Satz.HatZ = IstZ(t);
@@ -163,6 +164,9 @@ void TShapeDatei::LiesSatz(std::int32_t RecNum, TShapeSatz& Satz) const {
   auto pruefePunkt = [&](double r, double h, std::size_t k) {
     if (!std::isfinite(r) || !std::isfinite(h))
       Fehler("Datensatz " + nr + ": Punkt " + Zahl(std::uint64_t{k + 1}) + " hat keine gültigen Koordinaten.");
+    if (std::fabs(r) > kMaxKoordinate || std::fabs(h) > kMaxKoordinate)
+      Fehler("Datensatz " + nr + ": Punkt " + Zahl(std::uint64_t{k + 1}) +
+             " liegt außerhalb des zulässigen Koordinatenbereichs (Betrag höchstens 10000000 m).");
   };
 
   if (grund == kShapePunkt) {

@@ -76,7 +76,7 @@ void TShapeLoaderStruktur::LiesSatz(std::int32_t RecNum, std::int32_t UserFlag) 
   datei.LiesSatz(RecNum, FSatz);
   const std::int32_t grund = FSatz.Grundtyp();
   if (ErwarteterTyp != 0 && grund != ErwarteterTyp)
-    throw EFehler("Datensatz " + std::to_string(RecNum) + " hat den Shapetyp " + std::to_string(FSatz.Typ) + " (" +
+    throw EEingabeFehler("Datensatz " + std::to_string(RecNum) + " hat den Shapetyp " + std::to_string(FSatz.Typ) + " (" +
                   Geometrie(grund) + "), diese Schicht enthält aber " + Geometrie(ErwarteterTyp) + "-Objekte.\n" +
                   datei.Name());
   FHasZ = FSatz.HatZ;

@@ -55,7 +55,7 @@ TShapeLoaderStrukturBEVPkt::TShapeLoaderStrukturBEVPkt() { ErwarteterTyp = kShap
 std::int32_t TShapeLoaderStrukturBEVPkt::NeuerPunkt(double& R, double& H, double, double) {
   if (FfldTyp < 0) {
     FfldTyp = T().Feld(TypName);
-    if (FfldTyp < 0) throw EFehler(FeldFehltText(TypName) + "\n" + T().Pfad());
+    if (FfldTyp < 0) throw EEingabeFehler(FeldFehltText(TypName) + "\n" + T().Pfad());
   }
   const std::int32_t wert = Ganz(TypName);
   TStruktur* s = Struktur;
@@ -210,7 +210,7 @@ std::int32_t TShapeLoaderStrukturBEVPkt::NeuerPunkt(double& R, double& H, double
 std::int32_t TShapeLoaderStrukturBEVFP::NeuerPunkt(double& R, double& H, double, double) {
   if (FfldTyp < 0) {
     FfldTyp = T().Feld(TypName);
-    if (FfldTyp < 0) throw EFehler(FeldFehltText(TypName) + "\n" + T().Pfad());
+    if (FfldTyp < 0) throw EEingabeFehler(FeldFehltText(TypName) + "\n" + T().Pfad());
   }
   if (Struktur == nullptr) return 0;
   const std::string typ = Text(TypName);
@@ -262,7 +262,7 @@ void TShapeLoaderStrukturBEVLine::PolylineFertig() {
 void TShapeLoaderStrukturBEVLine::LiesPolylineTeil(std::int32_t Anzahl) {
   if (FfldBOGEN_ID < 0) {
     FfldBOGEN_ID = T().Feld("BOGEN_ID");
-    if (FfldBOGEN_ID < 0) throw EFehler(FeldFehltText("BOGEN_ID") + "\n" + T().Pfad());
+    if (FfldBOGEN_ID < 0) throw EEingabeFehler(FeldFehltText("BOGEN_ID") + "\n" + T().Pfad());
   }
   if (!IgnoreArc && Anzahl > 2 && Ganz("BOGEN_ID") != 0) {
     // The authority stores an arc as points on it; its first, middle and last point
@@ -316,7 +316,7 @@ bool ZerlegeShapeName(const std::string& VGGDatei, TShapeSchichten& Schichten) {
 TShapeSchichten ShapeSchichten(const std::string& VGGDatei) {
   TShapeSchichten s;
   if (!ZerlegeShapeName(VGGDatei, s))
-    throw EFehler("Die Datei \"" + VGGDatei +
+    throw EEingabeFehler("Die Datei \"" + VGGDatei +
                   "\" ist keine Grenzschicht einer Shape-Lieferung (Name auf \"VGG.shp\" oder \"VGG_V2.shp\").");
   return s;
 }
@@ -331,14 +331,14 @@ TShapeSchicht::TShapeSchicht(const TShapeSchichten& Schichten, const std::string
 TShapeSchicht::~TShapeSchicht() = default;
 
 void TShapeSchicht::BrauchtFeld(const std::string& Feld, const std::string& Meldungsname) const {
-  if (!Tabelle->HatFeld(Feld)) throw EFehler(FeldFehltText(Meldungsname) + "\n" + Tabelle->Pfad());
+  if (!Tabelle->HatFeld(Feld)) throw EEingabeFehler(FeldFehltText(Meldungsname) + "\n" + Tabelle->Pfad());
 }
 
 std::int32_t TShapeSchicht::Anzahl(TShapeLoaderStruktur& Lader) const {
   const std::int32_t dbf = Tabelle->AnzahlSaetze();
   const std::int32_t geometrie = Lader.AnzahlSaetze();
   if (dbf != geometrie)
-    throw EFehler("Die dBASE-Tabelle hat " + std::to_string(dbf) + " Datensätze, die Shapedatei " +
+    throw EEingabeFehler("Die dBASE-Tabelle hat " + std::to_string(dbf) + " Datensätze, die Shapedatei " +
                   std::to_string(geometrie) + ".\n" + Tabelle->Pfad() + "\n" + Shp);
   return dbf;
 }
@@ -390,7 +390,7 @@ TShapeLadeErgebnis LeseShapeSchichten(const std::string& VGGDatei, TStruktur& S,
       if (s.Tabelle->Geloescht(i)) continue;
       const std::int32_t vgg = s.Tabelle->Ganz(i, "VGG");
       const std::int32_t klasse = VerwaltungsgrenzKlasse(vgg);
-      if (klasse < 0) throw EFehler("ungültiger Verwaltungsgrenztyp!" + Satzangabe(s, i, "VGG", vgg));
+      if (klasse < 0) throw EEingabeFehler("ungültiger Verwaltungsgrenztyp!" + Satzangabe(s, i, "VGG", vgg));
       l.LadeSatz(i, klasse);
     }
   }
@@ -413,7 +413,7 @@ TShapeLadeErgebnis LeseShapeSchichten(const std::string& VGGDatei, TStruktur& S,
         l.SetVektorArray(nullptr);
         l.SetPolylineArray(&S.SGLinien);
       } else {
-        throw EFehler("ungültiger Nutzungsgrenztyp!" + Satzangabe(s, i, "NSL", nsl));
+        throw EEingabeFehler("ungültiger Nutzungsgrenztyp!" + Satzangabe(s, i, "NSL", nsl));
       }
       l.LadeSatz(i, 1);
     }

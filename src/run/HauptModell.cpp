@@ -5,6 +5,7 @@
 
 #include "core/Ansi.h"
 #include "core/Fehler.h"
+#include "core/SichereDatei.h"
 #include "core/StringDatei.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +17,34 @@ namespace {
 constexpr const char* kSterne = "***************************";
 
 bool IstDXF(TFormat f) { return f == TFormat::DXFStiMBL || f == TFormat::DXFStiKG || f == TFormat::DXFVA; }
+
+const char* ZielText(TZiel z) {
+  switch (z) {
+    case TZiel::FM0: return "FM0";
+    case TZiel::GeoPackage: return "GeoPackage";
+    case TZiel::Shape: return "Shape";
+    case TZiel::GDB: return "GDB";
+    case TZiel::SQLServer: return "SQLServer";
+    case TZiel::Spatial: return "Spatial";
+    case TZiel::DXF: return "DXF";
+  }
+  return "";
+}
+
+// Reading a unit: a damaged or missing input file is an error of that unit, whatever
+// the reader raised for it.
+template <class F>
+void LeseEinheit(F&& Lesen) {
+  try {
+    Lesen();
+  } catch (const EEingabeFehler&) {
+    throw;
+  } catch (const EDateiFehler& e) {
+    throw EEingabeFehler(e.what());
+  } catch (const EKonvertierungsFehler& e) {
+    throw EEingabeFehler(e.what());
+  }
+}
 
 // Templates of the Access targets by target code.
 std::string AccessVorlage(const char* Ordner, std::int32_t Code) {
@@ -79,6 +108,7 @@ void THauptModell::SetzeAnalyse(std::unique_ptr<TLieferungsAnalyse> a) {
 }
 
 void THauptModell::SetzeZiel(TZiel z, std::unique_ptr<TZielSchreiber> s) {
+  zielInstalliert_[static_cast<std::size_t>(z)] = s != nullptr;
   ziele_[static_cast<std::size_t>(z)] = s ? std::move(s) : std::make_unique<TZielSchreiber>();
 }
 
@@ -228,6 +258,8 @@ bool THauptModell::StartParzella() {
 
 void THauptModell::LadeGDBDaten(const TKGAuswahl& auswahl) {
   if (!E.Stichtagsdaten) return;
+  // Nothing to load, nothing to report.
+  if (!Grundstuecksdaten && !Eigentuemerdaten) return;
   stufen_->FreigebenGDB();
   Protokolliere("lade GDB Daten:");
   if (Format == TFormat::ShapeVA) {
@@ -253,18 +285,43 @@ void THauptModell::LadeGDBDaten(const TKGAuswahl& auswahl) {
 
 void THauptModell::DoParzella(const TKGAuswahl& KGAuswahl) {
   bFehlerPG = bFehlerKG = bFehlerGST = bFehlerNF = bFehlerGDB = bFehlerAllgemein = false;
+  nichtGelesen_.clear();
+  fehlerProtokolliert_ = false;
   try {
     Lauf(KGAuswahl);
-  } catch (...) {
+  } catch (const std::exception& e) {
     // Also an error outside the units (a table or an output place that cannot be
     // used) leaves the run failed: no protocol of it may count as fault-free.
     bFehlerAllgemein = true;
     Zaehlertext.clear();
+    if (!fehlerProtokolliert_) {
+      Protokolliere("Programmfehler aufgetreten:");
+      Protokolliere(e.what());
+    }
     // The sheet run narrowed the sheet index to each community in turn.
     if (Format == TFormat::DXFStiMBL) analyse_->AnalyseZuruecksetzen();
     throw;
   }
   if (Format == TFormat::DXFStiMBL) analyse_->AnalyseZuruecksetzen();
+  // The other units are written; the run as a whole still failed.
+  if (!nichtGelesen_.empty())
+    throw EEingabeFehler(std::to_string(nichtGelesen_.size()) +
+                         (nichtGelesen_.size() == 1 ? " Einheit konnte" : " Einheiten konnten") +
+                         " nicht gelesen werden: " + nichtGelesen_.front() + (nichtGelesen_.size() > 1 ? " ..." : ""));
+}
+
+void THauptModell::PruefeVerfuegbarkeit() const {
+  std::vector<std::string> fehlt;
+  for (std::size_t z = 0; z < kAnzahlZiele; ++z)
+    if (Ziele[z] && !zielInstalliert_[z])
+      fehlt.push_back(std::string("Topo ") + ZielText(static_cast<TZiel>(z)));
+  if ((Grundstuecksdaten || Eigentuemerdaten) && !stufen_->GDBVerfuegbar()) fehlt.push_back("GDB-Abgleich");
+  if ((E.Umbildung > 0 || E.Bundesmeldenetz) && !stufen_->UmbildungVerfuegbar())
+    fehlt.push_back(E.Umbildung > 0 ? "Umbildung" : "Umrechnung BMN");
+  if (fehlt.empty()) return;
+  std::string liste;
+  for (const auto& f : fehlt) liste += (liste.empty() ? "" : ", ") + f;
+  throw EFehler("In dieser Version nicht verfügbar: " + liste + ". Der Lauf wurde nicht gestartet.");
 }
 
 void THauptModell::NachBlattLauf(const TKGAuswahl& KGAuswahl) {
@@ -282,27 +339,42 @@ void THauptModell::NachBlattLauf(const TKGAuswahl& KGAuswahl) {
   }
 }
 
-void THauptModell::LegeAusgabeordnerAn() {
-  const std::pair<TZiel, const std::string*> ordner[] = {
-      {TZiel::DXF, &DXFOrdner}, {TZiel::Shape, &ShapeOrdner}, {TZiel::Spatial, &SpatialOrdner},
-      {TZiel::SQLServer, &SQLServerOrdner}};
+std::vector<std::unique_ptr<TOrdnerSperre>> THauptModell::LegeAusgabeordnerAn() {
+  const std::pair<TZiel, std::string> ordner[] = {
+      {TZiel::DXF, DXFOrdner},           {TZiel::Shape, ShapeOrdner},
+      {TZiel::Spatial, SpatialOrdner},   {TZiel::SQLServer, SQLServerOrdner},
+      {TZiel::FM0, DateiOrdner(FM0Datei)}, {TZiel::GDB, DateiOrdner(GDBDatei)},
+      {TZiel::GeoPackage, DateiOrdner(GPKGDatei)}};
+  std::vector<std::unique_ptr<TOrdnerSperre>> sperren;
+  std::vector<fs::path> gesperrt;
   for (const auto& [ziel, pfad] : ordner) {
-    if (!Ziel(ziel) || pfad->empty()) continue;
+    if (!Ziel(ziel) || pfad.empty()) continue;
     std::error_code ec;
-    fs::create_directories(*pfad, ec);
-    if (ec) throw EDateiFehler("Der Ausgabeordner \"" + *pfad + "\" kann nicht angelegt werden. " + ec.message());
+    fs::create_directories(pfad, ec);
+    if (ec) throw EDateiFehler("Der Ausgabeordner \"" + pfad + "\" kann nicht angelegt werden. " + ec.message());
+    // Two targets may share a folder; one lock covers both.
+    const fs::path kanonisch = fs::weakly_canonical(pfad, ec);
+    if (std::find(gesperrt.begin(), gesperrt.end(), kanonisch) != gesperrt.end()) continue;
+    gesperrt.push_back(kanonisch);
+    sperren.push_back(std::make_unique<TOrdnerSperre>(kanonisch.string()));
   }
+  return sperren;
 }
 
 void THauptModell::Lauf(const TKGAuswahl& KGAuswahl) {
   SetUmbildungZiel();
   if (Batch) Protokolliere("Batch-Modus:");
   ProtokolliereEinstellungen();
+  PruefeVerfuegbarkeit();
+  if (KGAuswahl.NumItems() == 0 && Format != TFormat::DXFVA && Format != TFormat::ShapeVA)
+    throw EFehler("Es ist keine KG zu bearbeiten: Die KG-Liste ist leer (wurde die KG-Analyse ausgeführt und hat "
+                  "sie KG gefunden?).");
   LadeZeichentabelle(E.TextTab);
+  // Held until the run ends: a second run into the same folders fails at once.
+  const auto sperren = LegeAusgabeordnerAn();
   LadeGDBDaten(KGAuswahl);
   DatumMax = 0;
   stufen_->ErzeugeLaufStruktur();
-  LegeAusgabeordnerAn();
   if (Ziel(TZiel::DXF)) Schreiber(TZiel::DXF).Oeffne();
   for (TZiel z : {TZiel::FM0, TZiel::GeoPackage, TZiel::Shape, TZiel::GDB, TZiel::SQLServer, TZiel::Spatial})
     if (Ziel(z)) Schreiber(z).Oeffne();
@@ -350,16 +422,33 @@ void THauptModell::Lauf(const TKGAuswahl& KGAuswahl) {
   if (bFehlerGST) Protokolliere("Strukturfehler: GST");
   if (bFehlerNF) Protokolliere("Strukturfehler: NF");
   if (bFehlerGDB) Protokolliere("Strukturmangel: GDB");
+  for (const auto& e : nichtGelesen_) Protokolliere("nicht gelesen: " + e);
+}
+
+void THauptModell::BrichZieleAb() {
+  for (std::size_t z = 0; z < kAnzahlZiele; ++z)
+    if (Ziele[z]) ziele_[z]->Abbruch();
 }
 
 void THauptModell::Programmfehler(const std::exception& e) {
   Protokolliere("Programmfehler aufgetreten:");
   Protokolliere(e.what());
-  Schreiber(TZiel::Shape).Abbruch();
-  Schreiber(TZiel::GeoPackage).Abbruch();
+  fehlerProtokolliert_ = true;
+  BrichZieleAb();
   stufen_->FreigebenStruktur();
   bFehlerAllgemein = true;
   Zaehlertext.clear();
+}
+
+void THauptModell::EinheitNichtGelesen(const std::string& Einheit, const std::exception& e) {
+  Protokolliere("Eingabefehler aufgetreten:");
+  Protokolliere(e.what());
+  Protokolliere("Einheit " + Einheit + " wird nicht bearbeitet!");
+  // What the targets began for the unit is dropped; their earlier files stay.
+  BrichZieleAb();
+  stufen_->FreigebenStruktur();
+  bFehlerAllgemein = true;
+  nichtGelesen_.push_back(Einheit + " (" + e.what() + ")");
 }
 
 void THauptModell::SchreibeEinheitAlleZiele(const std::string& Einheit) {
@@ -381,7 +470,7 @@ void THauptModell::BearbeiteKG(const std::string& KG) {
     bKeineTF = bKeineSG = false;
     stufen_->ErzeugeStruktur(KG);
     if (Ziel(TZiel::DXF)) Schreiber(TZiel::DXF).BeginneEinheit(KG, Format != TFormat::DXFStiMBL);
-    stufen_->LadeKG(KG, Format);
+    LeseEinheit([&] { stufen_->LadeKG(KG, Format); });
     BildeTopologie(KG);
     if (Ziel(TZiel::DXF)) Schreiber(TZiel::DXF).SchreibeEinheit(KG);
     UmbildeEinheit();
@@ -390,6 +479,8 @@ void THauptModell::BearbeiteKG(const std::string& KG) {
     if (Ziel(TZiel::DXF)) Schreiber(TZiel::DXF).BeendeEinheit();
     stufen_->ZaehleEinheit(*this);
     stufen_->FreigebenStruktur();
+  } catch (const EEingabeFehler& e) {
+    EinheitNichtGelesen(KG, e);
   } catch (const std::exception& e) {
     Programmfehler(e);
     throw;
@@ -414,7 +505,7 @@ void THauptModell::BearbeiteAenderungsdaten(bool DXF) {
     DatumMax = TextZuDatum(Stichtag);
     for (std::size_t i = 0; i < DateiListe.size(); ++i) {
       Protokolliere("Topo " + DateiEintraege[i].substr(0, 5));
-      stufen_->LadeDatei(DateiListe[i], Format);
+      LeseEinheit([&] { stufen_->LadeDatei(DateiListe[i], Format); });
     }
     if (DXF) SetUmbildungZiel();
     BildeTopologie(einheit);
@@ -425,6 +516,8 @@ void THauptModell::BearbeiteAenderungsdaten(bool DXF) {
     if (Ziel(TZiel::DXF)) Schreiber(TZiel::DXF).BeendeEinheit();
     stufen_->ZaehleEinheit(*this);
     if (!DXF) stufen_->FreigebenStruktur();
+  } catch (const EEingabeFehler& e) {
+    EinheitNichtGelesen(einheit, e);
   } catch (const std::exception& e) {
     Programmfehler(e);
     throw;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/FormatSettings.h"
+#include "core/SichereDatei.h"
 #include "core/StrukturHeader.h"
 #include "coords/Koordinatensystem.h"
 #include "run/Dialoge.h"
@@ -95,6 +96,8 @@ class THauptModell {
   bool Batch = false;
 
   bool Strukturfehler() const { return bFehlerPG || bFehlerKG || bFehlerGST || bFehlerNF || bFehlerAllgemein; }
+  // Units of the last run that could not be read (damaged or missing input).
+  const std::vector<std::string>& NichtGelesen() const { return nichtGelesen_; }
   bool ZielGewaehlt(TZiel z) const { return Ziele[static_cast<std::size_t>(z)]; }
 
   // --- operations -----------------------------------------------------------------
@@ -159,7 +162,7 @@ class THauptModell {
  private:
   void DateiHinzufuegen(const std::string& Pfad);
   void Lauf(const TKGAuswahl& KGAuswahl);
-  void LegeAusgabeordnerAn();
+  std::vector<std::unique_ptr<TOrdnerSperre>> LegeAusgabeordnerAn();
   void LadeGDBDaten(const TKGAuswahl& KGAuswahl);
   void BearbeiteKG(const std::string& KG);
   void BearbeiteDXFVA();
@@ -170,6 +173,11 @@ class THauptModell {
   void BildePGLauf();
   void SchreibeEinheitAlleZiele(const std::string& Einheit);
   void Programmfehler(const std::exception& e);
+  // A unit whose input is damaged or missing: reported, cleaned up, the run goes on.
+  void EinheitNichtGelesen(const std::string& Einheit, const std::exception& e);
+  void BrichZieleAb();
+  // Refuses a run that needs a target or stage this build does not have.
+  void PruefeVerfuegbarkeit() const;
   TStufenKontext Kontext(const std::string& Einheit, bool Markiert) const;
   bool Ziel(TZiel z) const { return ZielGewaehlt(z); }
   bool FrageAusgabeDatei(const std::string& Titel, const std::string& Erweiterung, std::string& Datei);
@@ -180,6 +188,11 @@ class THauptModell {
   std::unique_ptr<TStufen> stufen_;
   std::unique_ptr<TLieferungsAnalyse> analyse_;
   std::array<std::unique_ptr<TZielSchreiber>, kAnzahlZiele> ziele_;
+  std::array<bool, kAnzahlZiele> zielInstalliert_{};
+  // Units of the current run that could not be read, with the reason.
+  std::vector<std::string> nichtGelesen_;
+  // The error that ended the run is already in the protocol.
+  bool fehlerProtokolliert_ = false;
 };
 
 }  // namespace parzella

@@ -6,6 +6,7 @@
 
 #include "core/Ansi.h"
 #include "core/Fehler.h"
+#include "core/SichereDatei.h"
 #include "core/FileStreamLine.h"
 #include "core/StringDatei.h"
 #include "platform/Odbc.h"
@@ -93,9 +94,8 @@ void TIDZaehler::DoSetPrimKeys(std::int32_t Wert) {
 }
 
 void TIDZaehler::DoSchreibe_MaxID(const std::string& Pfad) const {
-  const std::string datei = MitTrenner(Pfad) + "MaxID.TAB";
-  std::ofstream f(datei, std::ios::binary | std::ios::trunc);
-  if (!f) throw EDateiFehler("Datei \"" + datei + "\" kann nicht erstellt werden. " + std::strerror(errno));
+  TSichereDatei datei(MitTrenner(Pfad) + "MaxID.TAB");
+  std::ostream& f = datei.Strom();
   f << Utf8ToAnsi("Rem Maximalwerte der Primärschlüssel") << "\r\n\r\n";
   for (const auto& e : kDatei) {
     if (e.Schluessel)
@@ -103,7 +103,7 @@ void TIDZaehler::DoSchreibe_MaxID(const std::string& Pfad) const {
     else
       f << "\r\n";
   }
-  if (!f.flush()) throw EDateiFehler("Datei \"" + datei + "\" kann nicht geschrieben werden.");
+  datei.Schliesse();
 }
 
 void TIDZaehler::DoLade_MaxID(const std::string& Pfad) {

@@ -6,6 +6,7 @@
 
 #include "core/Ansi.h"
 #include "core/Fehler.h"
+#include "core/SichereDatei.h"
 
 namespace parzella {
 
@@ -15,11 +16,9 @@ void TProtokoll::Protokolliere(const std::string& Text) {
 }
 
 void TProtokoll::Speichere(const std::string& Datei) const {
-  std::ofstream f(Datei, std::ios::binary | std::ios::trunc);
-  if (!f)
-    throw EDateiFehler("Datei \"" + Datei + "\" kann nicht erstellt werden. " + std::strerror(errno));
-  for (const auto& z : zeilen_) f << Utf8ToAnsi(z) << "\r\n";
-  if (!f.flush()) throw EDateiFehler("Datei \"" + Datei + "\" kann nicht geschrieben werden.");
+  TSichereDatei f(Datei);
+  for (const auto& z : zeilen_) f.Strom() << Utf8ToAnsi(z) << "\r\n";
+  f.Schliesse();
 }
 
 }  // namespace parzella

@@ -1,7 +1,8 @@
 // The seams between the run driver and the work it drives: the readers and topology
 // stages of a unit, and the output targets. The run driver calls them in a fixed order
 // and writes the protocol lines around them; the defaults do nothing and report no
-// fault, so a stage that is not installed is simply skipped.
+// fault. Stages that a run cannot do without say whether they are installed, and the
+// run driver refuses a run that needs one that is not.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,11 @@ class TStufen {
   virtual void LadeDatei(const std::string& /*Pfad*/, TFormat) {}
   virtual void SetzeBlattIndexFuerAenderungsdatenZurueck() {}
   virtual bool KGImBlattIndexMarkiert(const std::string& /*KG*/) { return false; }
+
+  // What the installed stages can do beyond reading and forming areas. A run that asks
+  // for more fails before it starts instead of walking past the missing stage.
+  virtual bool GDBVerfuegbar() const { return false; }
+  virtual bool UmbildungVerfuegbar() const { return false; }
 
   // Land-register data of one community name, or of the change-data unit.
   virtual void LadeGDB(const std::string& /*Name*/, bool /*Grundstuecke*/, bool /*Eigentuemer*/) {}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "RunFakes.h"
 
@@ -86,6 +87,61 @@ TEST(DoParzella, ProgramErrorInSecondCommunityEndsTheRunWithoutSummary) {
                                      "Shape Abbruch", "FreigebenStruktur"));
 }
 
+// A damaged community is reported and skipped; the others are written, and the run
+// as a whole fails.
+TEST(DoParzella, DamagedInputFailsItsUnitAndTheRunGoesOn) {
+  ModellUmgebung u;
+  u.m->Ziele[static_cast<std::size_t>(TZiel::Shape)] = true;
+  u.m->ShapeOrdner = u.ordner / "shape/";
+  u.m->SetzeZiel(TZiel::Shape, std::make_unique<FakeZiel>("Shape", &u.aufrufe));
+  u.stufen->eingabeFehler = {"00002"};
+  EXPECT_THROW(u.m->DoParzella(*Auswahl({"00001", "00002", "00003"})), EEingabeFehler);
+  const auto p = u.Protokoll();
+  EXPECT_THAT(Ab(p, "Eingabefehler aufgetreten:", 3),
+              ElementsAre("Eingabefehler aufgetreten:", "00002.dxf, Zeile 7: abgeschnitten",
+                          "Einheit 00002 wird nicht bearbeitet!"));
+  EXPECT_EQ(p.back(), "nicht gelesen: 00002 (00002.dxf, Zeile 7: abgeschnitten)");
+  EXPECT_THAT(u.aufrufe, ElementsAre("LadeKG 00001", "Shape 00001", "FreigebenStruktur", "LadeKG 00002",
+                                     "Shape Abbruch", "FreigebenStruktur", "LadeKG 00003", "Shape 00003",
+                                     "FreigebenStruktur", "Shape Ende"));
+  EXPECT_TRUE(u.m->Strukturfehler());
+}
+
+// What this build cannot do is refused before anything is read or written.
+TEST(DoParzella, MissingTargetsAndStagesRefuseTheRun) {
+  struct Fall {
+    const char* name;
+    std::function<void(ModellUmgebung&)> setze;
+    const char* meldung;
+  };
+  const Fall faelle[] = {
+      {"Ziel", [](ModellUmgebung& u) { u.m->Ziele[static_cast<std::size_t>(TZiel::GeoPackage)] = true; },
+       "Topo GeoPackage"},
+      {"Umbildung", [](ModellUmgebung& u) { u.m->E.Umbildung = 31; }, "Umbildung"},
+      {"BMN", [](ModellUmgebung& u) { u.m->E.Bundesmeldenetz = true; }, "Umrechnung BMN"},
+  };
+  for (const auto& f : faelle) {
+    ModellUmgebung u;
+    f.setze(u);
+    try {
+      u.m->DoParzella(*Auswahl({"00001"}));
+      ADD_FAILURE() << f.name << ": kein Fehler";
+    } catch (const EFehler& e) {
+      EXPECT_NE(std::string(e.what()).find(f.meldung), std::string::npos) << f.name << ": " << e.what();
+    }
+    EXPECT_TRUE(u.aufrufe.empty()) << f.name;
+    EXPECT_TRUE(u.m->Strukturfehler()) << f.name;
+  }
+  // Land-register data without a stage that joins it.
+  ModellUmgebung v;
+  v.m->SetzeStufen(std::make_unique<TStufen>());
+  v.m->Grundstuecksdaten = true;
+  EXPECT_THROW(v.m->DoParzella(*Auswahl({"00001"})), EFehler);
+  // Sheets or communities without a single community to process.
+  ModellUmgebung w;
+  EXPECT_THROW(w.m->DoParzella(*NeueKGAuswahl()), EFehler);
+}
+
 TEST(DoParzella, AnErrorOutsideTheUnitsLeavesTheRunFailed) {
   ModellUmgebung u;
   u.m->E.TextTab = u.ordner / "fehlt.TAB";
@@ -113,6 +169,7 @@ TEST(DoParzella, CounterFileCarriesTheUnitCounts) {
   ModellUmgebung u;
   u.m->Ziele[static_cast<std::size_t>(TZiel::Shape)] = true;
   u.m->ShapeOrdner = u.ordner / "neu/shape/";  // created by the run
+  u.m->SetzeZiel(TZiel::Shape, std::make_unique<FakeZiel>("Shape", &u.aufrufe));
   u.stufen->parzellenJeKG = 15;
   u.m->IDs.GF_ID = 1000;
   u.m->DoParzella(*Auswahl({"00001", "00002"}));

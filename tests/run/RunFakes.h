@@ -21,10 +21,13 @@ struct FakeStufen : parzella::TStufen {
   int parzellenJeKG = 0;
 
   explicit FakeStufen(std::vector<std::string>* a) : aufrufe(a) {}
+  bool GDBVerfuegbar() const override { return true; }
+  std::set<std::string> eingabeFehler;
   void LadeKG(const std::string& kg, parzella::TFormat) override {
     aufrufe->push_back("LadeKG " + kg);
     if (modell) zaehlerStaende.push_back(modell->Zaehlertext);
     if (programmFehler.count(kg)) throw parzella::EFehler("Datei G" + kg + ".DXF ist kaputt");
+    if (eingabeFehler.count(kg)) throw parzella::EEingabeFehler(kg + ".dxf, Zeile 7: abgeschnitten");
   }
   void LadeDatei(const std::string& pfad, parzella::TFormat) override { aufrufe->push_back("LadeDatei " + pfad); }
   bool BildeGST(const parzella::TStufenKontext& k) override { return !gstFehler.count(k.Einheit); }
