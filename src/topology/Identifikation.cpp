@@ -39,9 +39,18 @@ bool KGAmBeschriftungspunkt(TStruktur& S, TPolyArray& a, std::int32_t i, std::st
   return true;
 }
 
-// Polygons without a valid identity: a fault when they belong to this community (or
-// the unit is change data), else they lie outside and are excluded.
-bool OhneIdentitaet(TStruktur& S, TPolyArray& a, const std::string& Einheit, bool AlleKG) {
+// Whether a polygon whose label point lies in community KG belongs to the unit. The
+// lookup answers "99999" where it cannot tell one community from another (community
+// drawings, change data, data not split by community): everything read then is the
+// unit's own. Only a polygon that the lookup places in another community, or in none,
+// lies outside.
+bool GehoertZurEinheit(const std::string& KG, const std::string& Einheit) {
+  return Einheit == "SHAPE_EXP" || KG == Einheit || KG == "99999";
+}
+
+// Polygons without a valid identity: a fault when they belong to the unit, else they
+// lie outside and are excluded.
+bool OhneIdentitaet(TStruktur& S, TPolyArray& a, const std::string& Einheit) {
   bool fehler = false;
   for (std::int32_t i = 1; i <= a.ArrayGr(); ++i) {
     const TPolyArrayPoly p = a.Item(i);
@@ -52,8 +61,8 @@ bool OhneIdentitaet(TStruktur& S, TPolyArray& a, const std::string& Einheit, boo
       fehler = true;
       continue;
     }
-    kg = Einheit == "SHAPE_EXP" ? "SHAPE_EXP" : S.Lage().KGNummerAnPosition(r, h, false);
-    if (!AlleKG && kg == Einheit)
+    if (Einheit != "SHAPE_EXP") kg = S.Lage().KGNummerAnPosition(r, h, false);
+    if (GehoertZurEinheit(kg, Einheit))
       fehler = true;
     else
       Ausschliessen(a, i);
@@ -63,7 +72,7 @@ bool OhneIdentitaet(TStruktur& S, TPolyArray& a, const std::string& Einheit, boo
 
 }  // namespace
 
-bool ErmittleGSTID(TStruktur& S, const std::string& Einheit, bool AlleKG) {
+bool ErmittleGSTID(TStruktur& S, const std::string& Einheit, bool /*AlleKG*/) {
   bool fehler = false;
   TPolyArray& gst = S.GSTPolygone;
   for (std::int32_t i = 1; i <= S.GSTNummern.NumItems(); ++i) {
@@ -95,7 +104,7 @@ bool ErmittleGSTID(TStruktur& S, const std::string& Einheit, bool AlleKG) {
       }
     }
   }
-  if (OhneIdentitaet(S, gst, Einheit, AlleKG)) fehler = true;
+  if (OhneIdentitaet(S, gst, Einheit)) fehler = true;
 
   // Number arrows that point into a parcel with another number lose their number's
   // layer and are dropped.
@@ -237,7 +246,7 @@ bool ErmittleKGID(TStruktur& S, TKGStruktur* Lauf, const std::string& Einheit) {
   return false;
 }
 
-bool ErmittleNFID(TStruktur& S, const std::string& Einheit, bool AlleKG) {
+bool ErmittleNFID(TStruktur& S, const std::string& Einheit, bool /*AlleKG*/) {
   bool fehler = false;
   TPolyArray& nf = S.NFPolygone;
   for (std::int32_t i = 1; i <= S.NutzungsSymbole.NumItems(); ++i) {
@@ -279,7 +288,7 @@ bool ErmittleNFID(TStruktur& S, const std::string& Einheit, bool AlleKG) {
     const std::int32_t u = nf.Item(p).UserFlag;
     if (u > 0) S.NutzungsSymbole.Ref(u).Verweis3 = i;
   }
-  if (OhneIdentitaet(S, nf, Einheit, AlleKG)) fehler = true;
+  if (OhneIdentitaet(S, nf, Einheit)) fehler = true;
   return fehler;
 }
 
@@ -300,7 +309,9 @@ bool ErmittlePGID(TKGStruktur& K, TStruktur* Letzte, TKGLage& Lage, bool BlattEi
       kg = Letzte ? KGAnPunktAusGST(*Letzte, r, h) : std::string("99999");
     else
       kg = Lage.KGNummerAnPosition(r, h, true);
-    if (kg.empty()) {
+    // "99999" is the lookup's answer for a point in no community it knows: the
+    // political community is unknown, not number 0.
+    if (kg.empty() || kg == "99999") {
       fehler = true;
       continue;
     }

@@ -14,7 +14,10 @@ struct TKGStruktur;
 class TPolyArray;
 
 // Each returns true when it found a fault. Einheit: the community number or
-// "SHAPE_EXP"; AlleKG: the unit is "99999" (data not split by community).
+// "SHAPE_EXP"; AlleKG: the unit is "99999" (data not split by community). A parcel or
+// land-use area without a valid identity is a fault unless the community lookup places
+// it in another community (then it is excluded); the lookup's "99999", given where it
+// cannot tell communities apart, counts as the unit.
 bool ErmittleGSTID(TStruktur& S, const std::string& Einheit, bool AlleKG);
 // Never reports a fault: a community polygon that cannot be identified is excluded.
 // The political communities of the communities found go into the run's list.
@@ -24,6 +27,8 @@ bool ErmittleNFID(TStruktur& S, const std::string& Einheit, bool AlleKG);
 // into another parcel; true when a piece lies in no parcel.
 bool ZuweisungSG(TStruktur& S);
 // BlattEingabe: sheet or community drawings; KGEingabe: community or change drawings.
+// A political community whose label point lies in no known community ("99999" or
+// none) is a fault and keeps its UserFlag.
 bool ErmittlePGID(TKGStruktur& K, TStruktur* Letzte, class TKGLage& Lage, bool BlattEingabe, bool KGEingabe);
 
 // The community of the parcel at the point, "99999" when none.

@@ -173,6 +173,69 @@ TEST(Identifikation, ParcelsWithoutNumberInsideAndOutsideTheCommunity) {
   EXPECT_TRUE(ErmittleGSTID(t, "SHAPE_EXP", false));
 }
 
+// Where the lookup cannot tell communities apart (community drawings, runs not split by
+// community, change data) it answers "99999": a parcel or land-use area without a valid
+// identity is then the unit's fault and stays in place, never silently dropped.
+TEST(Identifikation, WithoutCommunityLookupEveryUnidentifiedAreaIsAFault) {
+  struct Fall {
+    const char* einheit;
+    bool alleKG;
+    const char* rechts;   // a second number besides "14" in the right parcel; nullptr: none at all
+    std::int32_t flag;    // UserFlag the right parcel ends with
+  };
+  const Fall faelle[] = {
+      {"14168", false, nullptr, -1},      // community drawing, parcel without number
+      {"14168", false, "13", -2},         // community drawing, two numbers in one parcel
+      {"99999", true, nullptr, -1},       // run not split by community
+      {"SHAPE_EXP", false, nullptr, -1},  // change data
+  };
+  for (const auto& f : faelle) {
+    TKGLage lage;  // answers "99999" everywhere, as in single-community mode
+    TStruktur s(0.0005, lage);
+    Gemeinde(s);
+    Nummer(s, "12", 25, 50);
+    if (f.rechts) {
+      Nummer(s, "14", 75, 40);
+      Nummer(s, f.rechts, 75, 60);
+    }
+    Symbol(s, "FIG048", 25, 50);
+    Symbol(s, "FIG041", 75, 25);  // the upper land-use area of the right parcel has none
+    BildeKG(s, true, false);
+    BildeGST(s, true, false);
+    BildeNF(s, true, false);
+    EXPECT_TRUE(ErmittleGSTID(s, f.einheit, f.alleKG)) << f.einheit;
+    EXPECT_TRUE(ErmittleNFID(s, f.einheit, f.alleKG)) << f.einheit;
+    const std::int32_t rechts = s.GSTPolygone.Suche(75, 50, false);
+    ASSERT_GT(rechts, 0) << f.einheit << ": the parcel was excluded";
+    EXPECT_EQ(s.GSTPolygone.Item(rechts).UserFlag, f.flag) << f.einheit;
+    const std::int32_t oben = s.NFPolygone.Suche(75, 75, false);
+    ASSERT_GT(oben, 0) << f.einheit << ": the land-use area was excluded";
+    EXPECT_EQ(s.NFPolygone.Item(oben).UserFlag, -1);
+  }
+}
+
+// A political community whose label point lies in no parcel with a number has no
+// community, and so no political community: a fault, not number 0.
+TEST(Identifikation, PoliticalCommunityWithoutCommunityIsAFault) {
+  for (bool mitNummer : {true, false}) {
+    TKGLage lage;
+    TKGStruktur lauf(0.0005);
+    TStruktur s(0.0005, lage);
+    Linie(s, "PG", {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
+    KopiereKG(s, lauf, 34);
+    BildeGST(s, true, false);
+    if (mitNummer) Nummer(s, "12", 50, 50);
+    ErmittleGSTID(s, "SHAPE_EXP", false);
+    ASSERT_FALSE(BildePG(lauf, true));
+    const std::int32_t vorher = ErsteNormale(lauf.PGPolygone).UserFlag;
+    // Change drawings: the community comes from the parcel at the label point.
+    EXPECT_EQ(ErmittlePGID(lauf, &s, lage, false, true), !mitNummer);
+    if (!mitNummer) EXPECT_EQ(ErsteNormale(lauf.PGPolygone).UserFlag, vorher);
+    // Sheet and community drawings: the community lookup answers "99999".
+    EXPECT_TRUE(ErmittlePGID(lauf, &s, lage, true, true));
+  }
+}
+
 TEST(Flaechenbildung, NeighbouringCommunitiesShareTheirBoundaryInTheRun) {
   TKGLage lage;
   TKGStruktur lauf(0.0005);
