@@ -356,20 +356,20 @@ void TZeichentabelle::Lade(const std::string& Dateiname) {
 std::string TZeichentabelle::KonvertiereText(std::string_view Text) const {
   std::string t(Text);
   const std::size_t p = t.find("%%");
-  if (p != std::string::npos) {
-    const char k = p + 2 < t.size() ? t[p + 2] : '\0';
-    if (std::strchr("UuOoDdPpCc%", k) == nullptr || k == '\0') {
-      const std::string code = t.substr(p + 2, 3);
-      const std::int32_t n = StrToIntKomma(code, '.');
-      // Codes outside the code page keep their drawing notation.
-      if (n >= 1 && n <= 255) {
-        std::string rest = t.substr(p + 2 + code.size());
-        std::size_t bytes = 0;
-        for (int i = 0; i < 1000 && bytes < rest.size(); ++i) LeseUtf8(rest, bytes);
-        std::string neu = t.substr(0, p);
-        SchreibeUtf8(neu, AnsiZeichen(static_cast<std::uint8_t>(n)));
-        t = neu + rest.substr(0, bytes);
-      }
+  // Only "%%" with three digits is a character code; control letters (underline,
+  // degree, ...) and a "%%" that ends the text or is followed by anything else, as in
+  // "50%%", are the drawing's own text.
+  auto ziffer = [&t](std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+  if (p != std::string::npos && ziffer(p + 2) && ziffer(p + 3) && ziffer(p + 4)) {
+    const std::int32_t n = StrToIntKomma(t.substr(p + 2, 3), '.');
+    // Codes outside the code page keep their drawing notation.
+    if (n >= 1 && n <= 255) {
+      std::string rest = t.substr(p + 5);
+      std::size_t bytes = 0;
+      for (int i = 0; i < 1000 && bytes < rest.size(); ++i) LeseUtf8(rest, bytes);
+      std::string neu = t.substr(0, p);
+      SchreibeUtf8(neu, AnsiZeichen(static_cast<std::uint8_t>(n)));
+      t = neu + rest.substr(0, bytes);
     }
   }
   std::string r;

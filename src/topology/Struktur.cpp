@@ -1,6 +1,7 @@
 #include "topology/Struktur.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/Schriftmetrik.h"
@@ -237,11 +238,18 @@ void TStruktur::NeuerGrenzpunkt(TGrenzpunkt g, double R, double H) {
 
 namespace {
 
-// Removes the first "%%" (and a third "%" right after it).
+// Removes the first "%%" (and a third "%" right after it) when it opens a control
+// sequence of the drawing: a control letter, "%" or a three-digit code. Any other
+// "%%", as in "50%%", is part of the text.
 void EntferneSteuerzeichen(std::string& t) {
   const std::size_t p = t.find("%%");
-  if (p == std::string::npos) return;
-  t.erase(p, t.size() > p + 2 && t[p + 2] == '%' ? 3 : 2);
+  if (p == std::string::npos || p + 2 >= t.size()) return;
+  auto ziffer = [&t](std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+  const char k = t[p + 2];
+  const bool steuerung =
+      (k != '\0' && std::strchr("UuOoDdPpCc%", k) != nullptr) || (ziffer(p + 2) && ziffer(p + 3) && ziffer(p + 4));
+  if (!steuerung) return;
+  t.erase(p, k == '%' ? 3 : 2);
 }
 
 }  // namespace

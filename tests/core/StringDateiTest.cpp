@@ -108,7 +108,9 @@ TEST(Zeichentabelle, DrawingCodes) {
   EXPECT_EQ(z.KonvertiereText("%%d30"), "%%d30");
   EXPECT_EQ(z.KonvertiereText("A%%176B"), "A°B");
   EXPECT_EQ(z.KonvertiereText("%%U unterstrichen"), "%%U unterstrichen");
-  EXPECT_THROW(z.KonvertiereText("%%xyz"), EKonvertierungsFehler);
+  // A "%%" without three digits after it is text of the drawing, never an error.
+  for (const char* text : {"50%%", "%%", "%%xyz", "%%12", "12%%5a", "%% 12"}) EXPECT_EQ(z.KonvertiereText(text), text);
+  EXPECT_EQ(z.KonvertiereText("%%1760"), "°0");
 }
 
 TEST(Dateien, SucheDateienWalksBreadthFirstAndMatchesWithoutCase) {

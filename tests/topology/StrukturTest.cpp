@@ -111,12 +111,18 @@ TEST(Struktur, InputOperations) {
   EXPECT_EQ(s.Punkte.Item(i).UserFlag, 1);
   EXPECT_EQ(s.Grenzpunkte.Item(1).Nummer.Text(), "");
 
-  TFestpunkt f;
-  f.Nummer.Setze("KT%%%123");
-  f.Tag.Setze("a%%b");
-  s.NeuerFestpunkt(f);
-  EXPECT_EQ(s.Festpunkte.Item(1).Nummer.Text(), "KT123");
-  EXPECT_EQ(s.Festpunkte.Item(1).Tag.Text(), "ab");
+  // Control sequences leave fixed-point texts; a "%%" that opens none is text.
+  const std::pair<const char*, const char*> festpunkte[] = {
+      {"KT%%%123", "KT123"}, {"a%%ub", "aub"}, {"a%%176", "a176"}, {"a%%b", "a%%b"}, {"50%%", "50%%"}};
+  for (auto [vorher, nachher] : festpunkte) {
+    TFestpunkt f;
+    f.Nummer.Setze(vorher);
+    f.Tag.Setze(vorher);
+    s.NeuerFestpunkt(f);
+    const TFestpunkt& neu = s.Festpunkte.Item(s.Festpunkte.NumItems());
+    EXPECT_EQ(neu.Nummer.Text(), nachher);
+    EXPECT_EQ(neu.Tag.Text(), nachher);
+  }
 }
 
 TEST(Struktur, TextPlacementMovesToTheCentre) {
