@@ -1,9 +1,7 @@
 #include "writers/dxf/DXFSchreiber.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include "core/Ansi.h"
 #include "core/FileStreamLine.h"
@@ -26,12 +24,6 @@ std::string Kuerze(const std::string& s, std::size_t n) {
   return s.substr(0, pos);
 }
 
-std::unique_ptr<std::ofstream> Oeffne(const std::string& Datei, bool Anhaengen) {
-  auto f = std::make_unique<std::ofstream>(Datei, std::ios::binary | (Anhaengen ? std::ios::app : std::ios::trunc));
-  if (!*f) throw EDateiFehler("Datei \"" + Datei + "\" kann nicht geöffnet werden. " + std::strerror(errno));
-  return f;
-}
-
 bool IstNormal(const TPolyArrayPoly& p) { return p.LochIndex >= 0; }
 bool IstFehlerhaft(const TPolyArrayPoly& p) { return p.LochIndex <= PolyFehlerKeinWeg; }
 
@@ -43,8 +35,7 @@ std::string VolleNummer(const TGSTNummer& n) {
 
 }  // namespace
 
-TDXFSchreiber::TDXFSchreiber(THauptModell& Modell, TTopologieStufen& Stufen)
-    : m_(Modell), stufen_(Stufen), puffer_(kPufferZeilen, "leer") {}
+TDXFSchreiber::TDXFSchreiber(THauptModell& Modell, TTopologieStufen& Stufen) : m_(Modell), stufen_(Stufen) {}
 
 TDXFSchreiber::~TDXFSchreiber() = default;
 
@@ -69,13 +60,45 @@ void TDXFSchreiber::LadeLayerTabelle(const std::string& Datei) {
 }
 
 void TDXFSchreiber::Oeffne() {
+  // What a run that ended without SchliesseLauf left pending is dropped.
+  VerwirfEinheit();
+  fehlerDatei_ = nullptr;
+  laufDateien_.clear();
   ordner_ = MitTrenner(m_.DXFOrdner);
   LadeLayerTabelle(m_.E.DXFLayerTab);
   fehlerKG_.clear();
-  kgGeschrieben_.clear();
-  fehlerDatei_.reset();
-  if (m_.E.DXFFehlerDat) fehlerDatei_ = parzella::Oeffne(ordner_ + "FEHLER.TXT", !m_.E.DXFErsetzen);
+  if (m_.E.DXFFehlerDat) fehlerDatei_ = &Laufdatei("FEHLER.TXT");
   offen_ = true;
+}
+
+// A run-wide file, begun on first use: rewritten with "vorhanden Dateien ersetzen",
+// else continued from what earlier runs wrote.
+TDXFSchreiber::LaufDatei& TDXFSchreiber::Laufdatei(const std::string& Name) {
+  LaufDatei& d = laufDateien_[Name];
+  if (!d.Datei)
+    d.Datei = std::make_unique<TSichereDatei>(
+        ordner_ + Name, m_.E.DXFErsetzen ? TSichereDatei::TModus::Neu : TSichereDatei::TModus::Anhaengen);
+  return d;
+}
+
+void TDXFSchreiber::SchreibeZeile(LaufDatei& d, const std::string& Zeile) { d.Einheit += Utf8ToAnsi(Zeile) + "\r\n"; }
+
+// A drawing of the current unit: the community's own is begun anew, another
+// community's (entities of a neighbour found on this community's sheets) continues
+// from its last complete state.
+TSichereDatei& TDXFSchreiber::EinheitDatei(const std::string& Pfad, TSichereDatei::TModus Modus) {
+  for (auto& [pfad, datei] : einheitDateien_)
+    if (pfad == Pfad) return *datei;
+  einheitDateien_.emplace_back(Pfad, std::make_unique<TSichereDatei>(Pfad, Modus));
+  return *einheitDateien_.back().second;
+}
+
+void TDXFSchreiber::VerwirfEinheit() {
+  for (auto& s : slots_) s = Slot{};
+  letzterSlot_ = -1;
+  einheitDateien_.clear();
+  for (auto& [name, d] : laufDateien_) d.Einheit.clear();
+  puffer_.clear();
 }
 
 std::string TDXFSchreiber::DateiName(const std::string& K, int Teil) const {
@@ -87,9 +110,9 @@ std::string TDXFSchreiber::DateiName(const std::string& K, int Teil) const {
 }
 
 void TDXFSchreiber::BeginneEinheit(const std::string& K, bool NichtBlattEingabe) {
+  // A unit that never reached BeendeEinheit failed: nothing of it goes into place.
+  VerwirfEinheit();
   kg_ = K;
-  for (auto& s : slots_) SchliesseSlot(s);
-  letzterSlot_ = -1;
   eineDatei_ = NichtBlattEingabe;
   double r1 = 1.0, h1 = 1.0, r2 = 1000.0, h2 = 1000.0;
   if (!eineDatei_) stufen_.BlattAuskunft().KGAusdehnung(K, r1, h1, r2, h2);
@@ -100,25 +123,13 @@ void TDXFSchreiber::BeginneEinheit(const std::string& K, bool NichtBlattEingabe)
   while (leser.ReadLnBytes(z)) zeilen.push_back(z.substr(0, 255));
   const int teile = m_.E.DXFTeilen ? 2 : 1;
   for (int t = 1; t <= teile; ++t) {
-    auto f = parzella::Oeffne(DateiName(K, t), false);
+    std::ostream& f = EinheitDatei(DateiName(K, t), TSichereDatei::TModus::Neu).Strom();
     auto e = [&](double v) { return FloatToStrKomma(v, 1, '.'); };
-    *f << "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1009\r\n  9\r\n$EXTMIN\r\n 10\r\n" << e(r1)
+    f << "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1009\r\n  9\r\n$EXTMIN\r\n 10\r\n" << e(r1)
        << "\r\n 20\r\n" << e(h1) << "\r\n 30\r\n0.0\r\n  9\r\n$EXTMAX\r\n 10\r\n" << e(r2) << "\r\n 20\r\n" << e(h2)
        << "\r\n 30\r\n0.0\r\n";
-    for (const auto& zeile : zeilen) *f << zeile << "\r\n";
-    if (!*f) throw EDateiFehler("Datei \"" + DateiName(K, t) + "\" kann nicht geschrieben werden.");
+    for (const auto& zeile : zeilen) f << zeile << "\r\n";
   }
-}
-
-void TDXFSchreiber::SchliesseSlot(Slot& s) {
-  for (auto& f : s.Dateien) {
-    if (f) {
-      f->flush();
-      if (!*f) throw EDateiFehler("Eine DXF-Datei in \"" + ordner_ + "\" kann nicht geschrieben werden.");
-    }
-    f.reset();
-  }
-  s.Schluessel.clear();
 }
 
 TDXFSchreiber::Slot& TDXFSchreiber::WaehleDatei(std::string K) {
@@ -127,10 +138,12 @@ TDXFSchreiber::Slot& TDXFSchreiber::WaehleDatei(std::string K) {
     if (!s.Schluessel.empty() && s.Schluessel == K) return s;
   const int neu = letzterSlot_ == 0 ? 1 : 0;
   Slot& s = slots_[static_cast<std::size_t>(neu)];
-  SchliesseSlot(s);
+  // The slot's earlier files stay pending with the unit; they are completed with it.
+  s = Slot{};
   s.Schluessel = K;
   const int teile = m_.E.DXFTeilen ? 2 : 1;
-  for (int t = 0; t < teile; ++t) s.Dateien[static_cast<std::size_t>(t)] = parzella::Oeffne(DateiName(K, t + 1), true);
+  for (int t = 0; t < teile; ++t)
+    s.Dateien[static_cast<std::size_t>(t)] = &EinheitDatei(DateiName(K, t + 1), TSichereDatei::TModus::Anhaengen);
   letzterSlot_ = neu;
   return s;
 }
@@ -157,36 +170,49 @@ void TDXFSchreiber::Zeilen(const std::string& K, const std::string& Layer, const
   if (m_.E.DXFTeilen) LayerFlags(Layer, d1, d2);
   for (int t = 0; t < 2; ++t) {
     if (!(t == 0 ? d1 : d2) || !s.Dateien[static_cast<std::size_t>(t)]) continue;
-    std::ofstream& f = *s.Dateien[static_cast<std::size_t>(t)];
+    std::ostream& f = s.Dateien[static_cast<std::size_t>(t)]->Strom();
     for (const auto& z : Zeilen) f << Utf8ToAnsi(z) << "\r\n";
   }
 }
 
 void TDXFSchreiber::BeendeEinheit() {
-  for (auto& s : slots_) SchliesseSlot(s);
+  if (einheitDateien_.empty()) return;  // no unit begun
   const int teile = m_.E.DXFTeilen ? 2 : 1;
-  for (int t = 1; t <= teile; ++t) {
-    auto f = parzella::Oeffne(DateiName(kg_, t), true);
-    *f << "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+  for (int t = 1; t <= teile; ++t)
+    EinheitDatei(DateiName(kg_, t), TSichereDatei::TModus::Anhaengen).Schreibe("  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
+  for (auto& [pfad, datei] : einheitDateien_) datei->Schliesse();
+  einheitDateien_.clear();
+  for (auto& [name, d] : laufDateien_) {
+    d.Datei->Schreibe(d.Einheit);
+    d.Einheit.clear();
   }
+  VerwirfEinheit();
 }
 
 void TDXFSchreiber::SchliesseLauf() {
+  VerwirfEinheit();
   m_.Protokolliere();
   for (const auto& f : fehlerKG_)
     if (f.Punkte) m_.Protokolliere("falsche Punkte in KG: " + f.KG);
   for (const auto& f : fehlerKG_)
     if (f.Struktur) m_.Protokolliere("Strukturfehler in KG: " + f.KG);
-  fehlerDatei_.reset();
+  // Faulty political-community rings: error lines only, that layer is not drawn.
+  if (TKGStruktur* lauf = stufen_.LaufStruktur(); lauf && fehlerDatei_) {
+    const TPolyArray& pg = lauf->PGPolygone;
+    for (std::int32_t i = 1; i <= pg.ArrayGr(); ++i)
+      if (IstFehlerhaft(pg.Item(i))) PolygonFehler(pg, i, -510, false, "", false);
+  }
+  for (auto& [name, d] : laufDateien_) {
+    d.Datei->Schreibe(d.Einheit);
+    d.Einheit.clear();
+    d.Datei->Schliesse();
+  }
+  laufDateien_.clear();
+  fehlerDatei_ = nullptr;
   offen_ = false;
 }
 
-void TDXFSchreiber::Abbruch() {
-  for (auto& s : slots_) {
-    for (auto& f : s.Dateien) f.reset();
-    s.Schluessel.clear();
-  }
-}
+void TDXFSchreiber::Abbruch() { VerwirfEinheit(); }
 
 // ---------------------------------------------------------------------------------
 // Entity buffer
@@ -197,19 +223,18 @@ std::int32_t TDXFSchreiber::Gruppencode(std::size_t Zeile) const {
   return c;
 }
 
-void TDXFSchreiber::PufferLeeren() { pufferZeilen_ = 0; }
+void TDXFSchreiber::PufferLeeren() { puffer_.clear(); }
 
 void TDXFSchreiber::PufferZeile(const std::string& CodeZeile, const std::string& Wert) {
   if (CodeZeile == "330") return;
-  if (pufferZeilen_ + 2 > kPufferZeilen) UngueltigerArrayIndex();
-  puffer_[pufferZeilen_++] = Kuerze(CodeZeile, kMaxZeile);
-  puffer_[pufferZeilen_++] = Kuerze(Wert, kMaxZeile);
+  puffer_.push_back(Kuerze(CodeZeile, kMaxZeile));
+  puffer_.push_back(Kuerze(Wert, kMaxZeile));
 }
 
 void TDXFSchreiber::TagSetzen(std::int32_t a, std::int32_t b, const std::string& TagA, const std::string& TagB) {
   if (!m_.E.DXFTag) return;
   std::int32_t attribute = 0;
-  for (std::size_t i = 0; i + 1 < pufferZeilen_; i += 2) {
+  for (std::size_t i = 0; i + 1 < puffer_.size(); i += 2) {
     const std::int32_t c = Gruppencode(i);
     if (c == 0 && puffer_[i + 1] == "ATTRIB") ++attribute;
     if (c != 2) continue;
@@ -225,15 +250,15 @@ void TDXFSchreiber::TagSetzen(std::int32_t a, std::int32_t b, const std::string&
 }
 
 void TDXFSchreiber::TagErgaenzen(const std::string& Tag) {
-  std::size_t anfang = pufferZeilen_;
-  for (std::size_t i = 0; i + 1 < pufferZeilen_; i += 2)
+  std::size_t anfang = puffer_.size();
+  for (std::size_t i = 0; i + 1 < puffer_.size(); i += 2)
     if (Gruppencode(i) == 0 && puffer_[i + 1] == "ATTRIB") {
       anfang = i;
       break;
     }
-  if (anfang >= pufferZeilen_) return;
-  std::size_t ende = pufferZeilen_;
-  for (std::size_t i = anfang + 2; i + 1 < pufferZeilen_; i += 2)
+  if (anfang >= puffer_.size()) return;
+  std::size_t ende = puffer_.size();
+  for (std::size_t i = anfang + 2; i + 1 < puffer_.size(); i += 2)
     if (Gruppencode(i) == 0) {
       ende = i;
       break;
@@ -252,21 +277,16 @@ void TDXFSchreiber::TagErgaenzen(const std::string& Tag) {
   if (m_.E.DXFTag)
     for (std::size_t i = anfang; i + 1 < ende; i += 2)
       if (Gruppencode(i) == 2) puffer_[i + 1] = Tag;
-  std::size_t seqend = pufferZeilen_;
-  for (std::size_t i = 0; i + 1 < pufferZeilen_; i += 2)
+  std::size_t seqend = puffer_.size();
+  for (std::size_t i = 0; i + 1 < puffer_.size(); i += 2)
     if (Gruppencode(i) == 0 && puffer_[i + 1] == "SEQEND") {
       seqend = i;
       break;
     }
-  if (pufferZeilen_ + kopie.size() > kPufferZeilen) UngueltigerArrayIndex();
   puffer_.insert(puffer_.begin() + static_cast<std::ptrdiff_t>(seqend), kopie.begin(), kopie.end());
-  puffer_.resize(kPufferZeilen);
-  pufferZeilen_ += kopie.size();
 }
 
-void TDXFSchreiber::PufferSchreiben(const std::string& KG, const std::string& Layer) {
-  Zeilen(KG, Layer, std::vector<std::string>(puffer_.begin(), puffer_.begin() + static_cast<std::ptrdiff_t>(pufferZeilen_)));
-}
+void TDXFSchreiber::PufferSchreiben(const std::string& KG, const std::string& Layer) { Zeilen(KG, Layer, puffer_); }
 
 // ---------------------------------------------------------------------------------
 // Entities of the topology
@@ -381,7 +401,7 @@ void TDXFSchreiber::Fehlerzeile(std::int32_t Nummer, const std::string& Text, do
   const std::string blatt = H == 0 ? std::string() : stufen_.BlattAuskunft().BlattAnPosition(R, H);
   std::string zeile = std::to_string(Nummer) + "\t" + Zahl(R) + "\t" + Zahl(H) + "\t" + blatt;
   if (!Text.empty()) zeile += "\t" + Text;
-  *fehlerDatei_ << Utf8ToAnsi(zeile) << "\r\n";
+  SchreibeZeile(*fehlerDatei_, zeile);
 }
 
 void TDXFSchreiber::Text(const std::string& K, const std::string& Layer, const std::string& Text, double R, double H) {
@@ -400,7 +420,8 @@ void TDXFSchreiber::MerkeFehler(const std::string& KG, bool Struktur, bool Punkt
   fehlerKG_.push_back({k, Struktur, Punkte});
 }
 
-// A faulty ring: its error symbol and error line, and the ring itself on the error layer.
+// A faulty ring: its error symbol (when the layer is drawn) and its error line; the
+// caller draws the ring itself.
 void TDXFSchreiber::PolygonFehler(const TPolyArray& a, std::int32_t i, std::int32_t Basis, bool Schnittpunkt,
                                   const std::string& Layer, bool Zeichnen) {
   const TPolyArrayPoly& p = a.Item(i);
@@ -416,10 +437,7 @@ void TDXFSchreiber::PolygonFehler(const TPolyArray& a, std::int32_t i, std::int3
       code = PolyFehlerKeinWeg;
     }
   }
-  if (Zeichnen) {
-    Fehlersymbol(kg_, Layer, r, h);
-    Ring(a, i, kg_, Layer);
-  }
+  if (Zeichnen) Fehlersymbol(kg_, Layer, r, h);
   Fehlerzeile(Basis + (code + 999999991), "", r, h);
 }
 
@@ -497,6 +515,7 @@ void TDXFSchreiber::SchreibeNutzungsflaechen() {
     const TPolyArrayPoly p = nf.Item(i);
     if (IstFehlerhaft(p)) {
       MerkeFehler(kg_, true, false);
+      Ring(nf, i, kg_, "NG_FEHLER");
       PolygonFehler(nf, i, -310, true, "NG_FEHLER", true);
       continue;
     }
@@ -530,6 +549,7 @@ void TDXFSchreiber::SchreibeGrundstuecke() {
     const TPolyArrayPoly p = gst.Item(i);
     if (IstFehlerhaft(p)) {
       MerkeFehler(kg_, true, false);
+      Ring(gst, i, kg_, "GG_FEHLER");
       PolygonFehler(gst, i, -110, true, "GG_FEHLER", true);
       continue;
     }
@@ -559,6 +579,7 @@ void TDXFSchreiber::SchreibeKG() {
     const TPolyArrayPoly p = kg.Item(i);
     if (IstFehlerhaft(p)) {
       PolygonFehler(kg, i, -410, false, "KG_FEHLER", true);
+      Ring(kg, i, kg_, "KG_FEHLER");
       continue;
     }
     if (!IstNormal(p) || p.UserFlag <= 0) continue;
@@ -586,11 +607,9 @@ void TDXFSchreiber::SchreibeFehlerpunkte() {
 
 void TDXFSchreiber::SchreibeZusatzdateien() {
   TStruktur& s = *stufen_.Struktur();
-  const bool anhaengen = !m_.E.DXFErsetzen || !kgGeschrieben_.empty();
-  kgGeschrieben_ = kg_;
   m_.Protokolliere("Schreibe Datei: GST");
   {
-    auto f = parzella::Oeffne(ordner_ + "GST.TXT", anhaengen);
+    LaufDatei& f = Laufdatei("GST.TXT");
     const TPolyArray& gst = s.GSTPolygone;
     for (std::int32_t i = 1; i <= gst.ArrayGr(); ++i) {
       const TPolyArrayPoly& p = gst.Item(i);
@@ -599,12 +618,12 @@ void TDXFSchreiber::SchreibeZusatzdateien() {
       const std::string zeile = Zahl(n.Rechts) + "\t" + Zahl(n.Hoch) + "\t" + std::to_string(i + m_.IDs.GF_ID) + "\t" +
                                 n.KG.Text() + "\t" + VolleNummer(n) + "\t" + n.Art.Text() + "\t\t\t\t\t\t" +
                                 FloatToStrKomma(p.Flaeche, 0, '.');
-      *f << Utf8ToAnsi(zeile) << "\r\n";
+      SchreibeZeile(f, zeile);
     }
   }
   m_.Protokolliere("Schreibe Datei: NUTZ_FL");
   {
-    auto f = parzella::Oeffne(ordner_ + "NUTZ_FL.TXT", anhaengen);
+    LaufDatei& f = Laufdatei("NUTZ_FL.TXT");
     const TPolyArray& nf = s.NFPolygone;
     for (std::int32_t i = 1; i <= nf.ArrayGr(); ++i) {
       const TPolyArrayPoly& p = nf.Item(i);
@@ -614,7 +633,7 @@ void TDXFSchreiber::SchreibeZusatzdateien() {
       const std::string zeile = Zahl(sym.Rechts) + "\t" + Zahl(sym.Hoch) + "\t" + parzelle + "\t" +
                                 std::to_string(i + m_.IDs.NF_ID) + "\t" + NutzungsSymbolText(sym.Name.Text()) + "\t" +
                                 FloatToStrKomma(p.Flaeche, 0, '.');
-      *f << Utf8ToAnsi(zeile) << "\r\n";
+      SchreibeZeile(f, zeile);
     }
   }
 }

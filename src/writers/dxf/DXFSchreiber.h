@@ -2,15 +2,24 @@
 // the template "DKM_Header.DXF", the block references and texts of the input copied
 // while the reader reads them, and the topology as closed polylines on fixed layers
 // with error layers, error symbols and, on request, an error list file.
+//
+// Every file is whole or not there. The drawings a unit touches are written under
+// temporary names and put in place together when the unit ends; a unit that fails
+// (Abbruch, or a next unit or the run's end without BeendeEinheit) leaves the drawings
+// of the previous run as they were. The run-wide files ("FEHLER.TXT", "GST.TXT",
+// "NUTZ_FL.TXT") take a unit's lines only when the unit ends and are put in place by
+// SchliesseLauf.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/SichereDatei.h"
 #include "readers/DXFLeser.h"
 #include "run/Stufen.h"
 
@@ -31,6 +40,7 @@ class TDXFSchreiber : public TZielSchreiber, public TDXFPuffer {
   void SchreibeEinheit(const std::string& K) override;                      // SchreibeKGTopologie
   void BeendeEinheit() override;                                            // BeendeKG
   void SchliesseLauf() override;                                            // BeendeDXF
+  // The unit failed: what it wrote is dropped, its drawings stay as they were.
   void Abbruch() override;
 
   // The entity buffer the reader fills.
@@ -43,12 +53,16 @@ class TDXFSchreiber : public TZielSchreiber, public TDXFPuffer {
   // Drawing file name of a community: folder + K + " " + name (20 characters) + ".DXF".
   std::string DateiName(const std::string& K, int Teil) const;
 
-  static constexpr std::size_t kPufferZeilen = 200;
-
  private:
+  // The files of a slot belong to the unit's pending files.
   struct Slot {
     std::string Schluessel;
-    std::array<std::unique_ptr<std::ofstream>, 2> Dateien;
+    std::array<TSichereDatei*, 2> Dateien{};
+  };
+  // A file that collects lines over the run; the current unit's lines wait in Einheit.
+  struct LaufDatei {
+    std::unique_ptr<TSichereDatei> Datei;
+    std::string Einheit;
   };
   struct FehlerKG {
     std::string KG;
@@ -59,7 +73,10 @@ class TDXFSchreiber : public TZielSchreiber, public TDXFPuffer {
   void LadeLayerTabelle(const std::string& Datei);
   void LayerFlags(const std::string& Layer, bool& Datei1, bool& Datei2);
   Slot& WaehleDatei(std::string K);
-  void SchliesseSlot(Slot& s);
+  TSichereDatei& EinheitDatei(const std::string& Pfad, TSichereDatei::TModus Modus);
+  LaufDatei& Laufdatei(const std::string& Name);
+  void VerwirfEinheit();
+  void SchreibeZeile(LaufDatei& d, const std::string& Zeile);
   void Zeilen(const std::string& K, const std::string& Layer, const std::vector<std::string>& Zeilen);
   void Ring(const TPolyArray& a, std::int32_t Index, const std::string& K, const std::string& Layer);
   void SchreibeSonstigeGrenzen();
@@ -89,15 +106,16 @@ class TDXFSchreiber : public TZielSchreiber, public TDXFPuffer {
   std::vector<LayerEintrag> layer_;
   std::string letzterLayer_;
   bool letzt1_ = true, letzt2_ = false;
-  std::vector<std::string> puffer_;
-  std::size_t pufferZeilen_ = 0;
+  std::vector<std::string> puffer_;  // grows with the entity: an INSERT may carry any number of attributes
   std::array<Slot, 2> slots_;
+  // Drawings the current unit writes, by path, in the order first touched.
+  std::vector<std::pair<std::string, std::unique_ptr<TSichereDatei>>> einheitDateien_;
+  std::map<std::string, LaufDatei> laufDateien_;  // by file name
   int letzterSlot_ = -1;
   bool eineDatei_ = true;
   std::string kg_;
-  std::string kgGeschrieben_;  // side files written in this run already
   std::vector<FehlerKG> fehlerKG_;
-  std::unique_ptr<std::ofstream> fehlerDatei_;
+  LaufDatei* fehlerDatei_ = nullptr;  // "FEHLER.TXT" when the error list is written
   bool offen_ = false;
 };
 
