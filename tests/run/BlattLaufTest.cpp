@@ -12,10 +12,12 @@
 #include <sstream>
 
 #include "RunFakes.h"
+#include "core/Ansi.h"
 #include "core/StringDatei.h"
 #include "run/Batch.h"
 #include "run/KGAnalyse.h"
 #include "topology/TopologieStufen.h"
+#include "writers/dxf/DXFSchreiber.h"
 
 using namespace parzella;
 using testhilfen::FakeDialoge;
@@ -89,6 +91,13 @@ struct BlattModell {
     m->SetzeStufen(std::move(s));
     m->SetzeAnalyse(std::move(a));
     m->WaehleFormat(TFormat::DXFStiMBL);
+  }
+  // The drawing output as the program has it, for runs with "TOPO DXF".
+  void MitDXFZiel() {
+    m->E.DXFLayerTab = PARZELLA_BIN_DIR "/DXFLayer.TAB";
+    auto dxf = std::make_unique<TDXFSchreiber>(*m, *stufen);
+    stufen->SetzeDXFPuffer(dxf.get());
+    m->SetzeZiel(TZiel::DXF, std::move(dxf));
   }
   std::vector<std::string> KGNummern() const {
     std::vector<std::string> r;
@@ -289,12 +298,13 @@ TEST(BlattLauf, AnalysisOfCommunityDrawings) {
   b.m->WaehleFormat(TFormat::DXFStiKG);
   b.m->DoOrdnerDazu(kFixtures + "basis/KG");
   b.m->DoKGAnalyse(true);
-  // Community drawings have no sheet header; these carry no community labels either.
+  // Community drawings have no sheet header; their community labels name the
+  // communities that their boundary lines enclose.
   EXPECT_THAT(b.m->Protokoll.Zeilen(),
               ElementsAre("analysiere 1 14168.dxf", "analysiere 2 14169.dxf", "***************************",
                           "letzte Änderung:", DatumZuText(0), "bilde PG...", "bilde KG...", "analysiere KG...", "",
-                          "gefundene KG:", "Analyse beendet!", ""));
-  EXPECT_TRUE(b.m->KGListe.empty());
+                          "gefundene KG:", b.m->KGEintrag("14168"), b.m->KGEintrag("14169"), "Analyse beendet!", ""));
+  EXPECT_THAT(b.KGNummern(), ElementsAre("14168", "14169"));
   EXPECT_EQ(b.m->DateiListe.size(), 2u);
 }
 
@@ -320,4 +330,55 @@ TEST(BlattLauf, ChangeDataDrawingIsOneUnit) {
   const std::string liste = treffer[1];
   for (const std::string& nr : geaendert) EXPECT_NE(liste.find("\"" + nr + "\""), std::string::npos) << nr;
   EXPECT_EQ(geaendert.size(), 12u);
+}
+
+// The analysis feeds the run: every community it finds is read from its own drawing,
+// and the protocol tells whether the delivery was clean.
+TEST(BlattLauf, BatchRunOverCommunityDrawingsFoundByTheAnalysis) {
+  struct Fall {
+    const char* lieferung;
+    bool fehlerfrei;
+    std::vector<std::string> fehlerzeilen;
+  };
+  const std::vector<Fall> faelle = {
+      {"basis", true, {}},
+      {"fault-gap", false, {"Strukturfehler in KG: 14168", "Strukturfehler: GST", "Strukturfehler: NF"}},
+      {"fault-stray-symbol", false, {"Strukturfehler: NF"}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.lieferung);
+    TempOrdner t;
+    BlattModell b;
+    b.MitDXFZiel();
+    TBatch batch(*b.m);
+    SchreibeDatei(t / "lauf.txt", "MODUS\tDXF_KG\r\nPFAD\t" + kFixtures + f.lieferung + "/KG\r\nKGANALYSE\r\nDXFPFAD\t" +
+                                      (t / "aus") + "\r\nTOPO\tDXF\r\nPROTOKOLL\t" + (t / "prot.txt") + "\r\n");
+    EXPECT_FALSE(batch.Ausfuehren(t / "lauf.txt")) << LeseDatei(t / "lauf.log");
+    const std::string name = f.fehlerfrei ? "prot(fehlerfrei).txt" : "prot.txt";
+    ASSERT_TRUE(std::filesystem::exists(t / name)) << name;
+    EXPECT_EQ(b.m->Strukturfehler(), !f.fehlerfrei);
+    const std::vector<std::string> zeilen = testhilfen::Zeilen(AnsiToUtf8(LeseDatei(t / name)));
+    EXPECT_THAT(zeilen, ::testing::IsSupersetOf({b.m->KGEintrag("14168"), b.m->KGEintrag("14169"),
+                                                 std::string("Topo 14168"), std::string("Topo 14169")}));
+    std::vector<std::string> fehler;
+    for (const auto& z : zeilen)
+      if (z.rfind("Strukturfehler", 0) == 0 && z != "Strukturfehler aufgetreten!") fehler.push_back(z);
+    EXPECT_THAT(fehler, ::testing::UnorderedElementsAreArray(f.fehlerzeilen));
+
+    // Both communities formed; the clean one with exactly the parcels the generator
+    // laid out.
+    const auto erwartet = Parzellen(kFixtures + f.lieferung + "/manifest.json");
+    ASSERT_EQ(erwartet.size(), 2u);
+    for (const auto& [kg, parzellen] : erwartet) {
+      const auto& gefunden = b.stufen->parzellen[kg];
+      EXPECT_FALSE(gefunden.empty()) << kg;
+      if (!f.fehlerfrei) continue;
+      EXPECT_EQ(gefunden.size(), parzellen.size()) << kg;
+      for (const auto& [nummer, flaeche] : parzellen) {
+        auto it = gefunden.find(nummer);
+        ASSERT_NE(it, gefunden.end()) << kg << " " << nummer;
+        EXPECT_NEAR(it->second, flaeche, 0.01) << kg << " " << nummer;
+      }
+    }
+  }
 }
