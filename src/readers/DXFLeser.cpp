@@ -1,6 +1,7 @@
 #include "readers/DXFLeser.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/StringDatei.h"
 #include "topology/Struktur.h"
@@ -436,7 +437,11 @@ void TDXFLeser::Festpunkt() {
   if (!ok) return;
   if (!korrigiert && kopieren_) puffer_.TagErgaenzen("PNUM");
   SchreibeTreffer(kg, anzahl);
-  if (nummer.rfind("%%", 0) == 0) nummer = nummer.substr(std::min<std::size_t>(3, nummer.size()));
+  // A leading drawing control ("%%U" underlines the number, "%%%" is a percent sign)
+  // is no part of it; "%%" before a digit is.
+  if (nummer.size() >= 3 && nummer.rfind("%%", 0) == 0 &&
+      (std::isalpha(static_cast<unsigned char>(nummer[2])) || nummer[2] == '%'))
+    nummer = nummer.substr(3);
   TFestpunkt f;
   f.Rechts = insR_;
   f.Hoch = insH_;

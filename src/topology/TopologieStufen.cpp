@@ -102,7 +102,9 @@ void TTopologieStufen::LadeKG(const std::string& KG, TFormat Format) {
   switch (Format) {
     case TFormat::DXFStiKG:
       if (analyse_) analyse_->InitEinzelKG(KG);
+    {
       // The community drawing: "<name>_<KG>..." or "<KG>.dxf".
+      bool gelesen = false;
       for (std::size_t i = 0; i < m_.DateiListe.size(); ++i) {
         const std::string& eintrag = m_.DateiEintraege[i];
         std::string feld = GetFeld(eintrag, '_', 2);
@@ -111,8 +113,14 @@ void TTopologieStufen::LadeKG(const std::string& KG, TFormat Format) {
         m_.Protokolliere("Topo " + KG);
         LeseZeichnung(m_.DateiListe[i]);
         UebernimmMeridian();
+        gelesen = true;
       }
+      // Without its drawing the community would be written empty over earlier output.
+      if (!gelesen)
+        throw EEingabeFehler("Für die KG " + KG + " ist keine Zeichnung in der Dateiliste (\"" + KG +
+                             ".dxf\" oder \"<Name>_" + KG + "....dxf\").");
       break;
+    }
     case TFormat::ShapeSti:
       LadeShapeKG(m_, S(), KG, shapeAnalyse_);
       break;

@@ -21,8 +21,9 @@ struct Ergebnis {
   std::string fehler;
 };
 
-Ergebnis Starte(const TempOrdner& t, const std::string& argumente, const std::string& env = "") {
-  const std::string cmd = "cd '" + t.Pfad().string() + "' && PARZELLA_REGISTRY='" + (t / "registry.ini") + "' " + env +
+Ergebnis Starte(const TempOrdner& t, const std::string& argumente, const std::string& env = "",
+               const std::string& vorher = "") {
+  const std::string cmd = "cd '" + t.Pfad().string() + "' && " + vorher + "PARZELLA_REGISTRY='" + (t / "registry.ini") + "' " + env +
                           " '" PARZELLA_BIN_DIR "/parzella-cli' " + argumente + " >out.txt 2>err.txt";
   const int rc = std::system(cmd.c_str());
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, LeseDatei(t / "out.txt"), LeseDatei(t / "err.txt")};
@@ -34,14 +35,14 @@ TEST(Cli, RunsAScriptPrintingTheProtocol) {
   TempOrdner t;
   SchreibeDatei(t / "tab.TAB", "Rem leer\r\n");
   SchreibeDatei(t / "lauf.txt", "PARAM\tTEXTTAB\t" + (t / "tab.TAB") +
-                                    "\r\nMODUS\tDXF_KG\r\nBEGINN_KGLISTE\r\n14168\r\nENDE_KGLISTE\r\n"
-                                    "TOPO\tDXF\r\nPROTOKOLL\t%2/prot.txt\r\n");
+                                    "\r\nMODUS\tDXF_KG\r\nPFAD\t" PARZELLA_TEST_DATA "/dkm/basis/KG\r\nKGANALYSE\r\n"
+                                    "DXFPFAD\t%2/aus\r\nTOPO\tDXF\r\nPROTOKOLL\t%2/prot.txt\r\n");
   const Ergebnis e = Starte(t, "lauf.txt X " + t.Pfad().string());
   EXPECT_EQ(e.status, 0) << e.fehler;
   const auto zeilen = Zeilen(e.ausgabe);
   ASSERT_GT(zeilen.size(), 5u);
-  EXPECT_EQ(zeilen[0], "Batch-Modus:");
-  EXPECT_EQ(zeilen[1], "akutelle Einstellungen:");
+  EXPECT_EQ(zeilen[0], "analysiere 1 14168.dxf");
+  EXPECT_THAT(zeilen, ::testing::Contains("Batch-Modus:"));
   EXPECT_EQ(zeilen[zeilen.size() - 3], "***************************");
   EXPECT_EQ(zeilen[zeilen.size() - 2], "letzte Änderung:");
   // Log named after the script and the first parameter.
@@ -71,4 +72,39 @@ TEST(Cli, ExitStatusTellsFailuresAndUsageErrors) {
   EXPECT_EQ(e.status, 2);
   EXPECT_NE(e.fehler.find("SnapToleranz"), std::string::npos);
   EXPECT_NE(e.fehler.find("viel"), std::string::npos);
+}
+
+// What a window would show in a message box, and lines that look like misspelt
+// commands, reach standard error; the log keeps its lines.
+TEST(Cli, WarningsGoToStandardError) {
+  TempOrdner t;
+  SchreibeDatei(t / "registry.ini", "[SOFTWARE\\Orvanto\\Parzella\\Allgemein]\nKommaExp=4\nkaputt\n");
+  SchreibeDatei(t / "lauf.txt", "MODUS\tDXF_KG\r\nSHAPEPFDA\t/aus\r\n");
+  const Ergebnis e = Starte(t, "lauf.txt");
+  EXPECT_EQ(e.status, 0) << e.fehler;
+  EXPECT_THAT(e.fehler, ::testing::HasSubstr("parzella-cli: Warnung: Die Einstellungsdatei"));
+  EXPECT_THAT(e.fehler, ::testing::HasSubstr("registry.ini.defekt-"));
+  EXPECT_THAT(e.fehler, ::testing::HasSubstr("Zeile 2 der Batch-Datei \"lauf.txt\": \"SHAPEPFDA\" ist kein Befehl"));
+  const auto log = Zeilen(LeseDatei(t / "lauf.log"));
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1], "MODUS");
+}
+
+// A log that cannot be written ends the run with the file and the system's reason, and
+// leaves no half file behind.
+TEST(Cli, ALogThatCannotBeWrittenFailsTheRun) {
+  TempOrdner t;
+  SchreibeDatei(t / "lauf.txt", "MODUS\tDXF_KG\r\n");
+  ASSERT_EQ(Starte(t, "lauf.txt").status, 0);  // the settings file exists from now on
+  std::string skript;
+  for (int i = 0; i < 200; ++i) skript += "LÖSCHE_KGLISTE\r\n";
+  SchreibeDatei(t / "lauf.txt", skript);
+  std::filesystem::remove(t / "lauf.log");
+  // Files of at most one kilobyte; the signal that would end the process is ignored,
+  // so writes fail with EFBIG as on a full disk.
+  const Ergebnis e = Starte(t, "lauf.txt", "LC_ALL=C.UTF-8", "trap '' XFSZ; ulimit -f 1; ");
+  EXPECT_EQ(e.status, 2) << e.fehler;
+  EXPECT_THAT(e.fehler, ::testing::HasSubstr("lauf.log\" kann nicht geschrieben werden: File too large"));
+  for (const auto& d : std::filesystem::directory_iterator(t.Pfad()))
+    EXPECT_EQ(d.path().filename().string().find("lauf.log"), std::string::npos) << d.path();
 }
