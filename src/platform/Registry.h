@@ -5,6 +5,10 @@
 //
 // The file may hold database passwords, so it is created readable by its owner only,
 // and it is written atomically (temporary file, then rename).
+//
+// A file that does not parse as INI is kept beside itself as "<name>.defekt-<date>"
+// before anything replaces it; the values that could be read stay in use. A file the
+// user has made read-only is read but never replaced. Both are told through Hinweise().
 #pragma once
 
 #include <optional>
@@ -31,8 +35,14 @@ class TRegistry {
   void LoescheSchluessel(const std::string& Schluessel);
 
   bool Geaendert() const { return geaendert_; }
-  // Writes the file if anything changed; raises EDateiFehler when it cannot.
+  bool Schreibgeschuetzt() const { return schreibgeschuetzt_; }
+  // Writes the file if anything changed; raises EDateiFehler when it cannot. A
+  // read-only file is left alone and a note says what was not written.
   void Speichere();
+
+  // Notes for the user gathered since the last call (damaged file kept aside,
+  // read-only file not updated), German, one sentence each.
+  std::vector<std::string> HoleHinweise();
 
  private:
   struct Abschnitt {
@@ -41,10 +51,13 @@ class TRegistry {
   };
   Abschnitt* Finde(const std::string& Schluessel);
   const Abschnitt* Finde(const std::string& Schluessel) const;
+  void BewahreDefekteDatei(const std::string& Inhalt, const std::string& Grund);
 
   std::string datei_;
   std::vector<Abschnitt> abschnitte_;
   bool geaendert_ = false;
+  bool schreibgeschuetzt_ = false;
+  std::vector<std::string> hinweise_;
 };
 
 }  // namespace parzella

@@ -1,9 +1,6 @@
 #include "run/Batch.h"
 
-#include <cerrno>
-#include <cstring>
-#include <ctime>
-#include <fstream>
+#include <filesystem>
 
 #include "core/Ansi.h"
 #include "core/FileStreamLine.h"
@@ -134,6 +131,50 @@ const TSRIDParam kSRIDParam[] = {
   throw EFehler("Der Befehl " + Befehl + " ist in dieser Version noch nicht verfügbar.");
 }
 
+// The command words, and whether a command means nothing without its argument. TOPO
+// may stand alone: it then unticks every target and runs the checks only.
+struct TBefehl {
+  const char* Wort;
+  bool BrauchtArgument;
+};
+
+const TBefehl kBefehle[] = {
+    {"LÖSCHE_DATEILISTE", false}, {"MODUS", true},          {"DATEI", true},
+    {"PFAD", true},               {"KGANALYSE", false},     {"GDB_GST", true},
+    {"GDB_EIG", true},            {"LÖSCHE_GDB_GST", false}, {"LÖSCHE_GDB_EIG", false},
+    {"LÖSCHE_KGLISTE", false},    {"BEGINN_KGLISTE", false}, {"PARAM", true},
+    {"DXFPFAD", true},            {"SHAPEPFAD", true},      {"FM0DATEI", true},
+    {"SDOPFAD", true},            {"SPATIALPFAD", true},    {"SQLSERVERPFAD", true},
+    {"TOPO", false},              {"MODIFY", true},         {"PROTOKOLL", true},
+    {"MASTERLOAD", true},         {"LÖSCHE_PRIMÄRSCHLÜSSEL", false}, {"HOLE_PRIMÄRSCHLÜSSEL", false},
+    {"SCHREIBE_MAXID", true},     {"LADE_MAXID", true},     {"KG_EXPORT_DXF", true},
+};
+
+const TBefehl* FindeBefehl(const std::string& Wort) {
+  for (const auto& b : kBefehle)
+    if (Wort == b.Wort) return &b;
+  return nullptr;
+}
+
+// An upper-case word before a tab reads like a command; one that is none is most
+// likely misspelt. The end of a community list and REM comments are no misspellings.
+bool SiehtAusWieBefehl(const std::string& Feld0, const std::string& Zeile) {
+  if (Feld0.empty() || Zeile.find('\t') == std::string::npos || Gross(Feld0) != Feld0) return false;
+  bool buchstabe = false;
+  for (unsigned char c : Feld0) {
+    if (c == ' ') return false;
+    if ((c >= 'A' && c <= 'Z') || c >= 0x80) buchstabe = true;
+  }
+  return buchstabe && Feld0 != "ENDE_KGLISTE" && Feld0 != "REM";
+}
+
+// A write error of the log ends the script run; it must not be taken for a failing
+// command, whose handling writes to the log again.
+class ELogFehler : public EDateiFehler {
+ public:
+  using EDateiFehler::EDateiFehler;
+};
+
 }  // namespace
 
 // The script file, read line by line. Scripts are Windows-1252 text; a line that is
@@ -143,13 +184,19 @@ class TBatch::TSkript {
   explicit TSkript(const std::string& Datei) : leser_(Datei) {}
   bool Zeile(std::string& z) {
     if (!leser_.ReadLnBytes(roh_)) return false;
+    // Editors that save UTF-8 "with signature" put a byte-order mark before the first
+    // command, which would hide it.
+    if (++nummer_ == 1 && roh_.rfind("\xEF\xBB\xBF", 0) == 0) roh_.erase(0, 3);
     z = IstUtf8MitUmlauten(roh_) ? roh_ : AnsiToUtf8(roh_);
     return true;
   }
+  // Number of the line read last, from 1.
+  int Nummer() const { return nummer_; }
 
  private:
   TFileStreamLineAll leser_;
   std::string roh_;
+  int nummer_ = 0;
 };
 
 TBatch::TBatch(THauptModell& Modell) : m_(Modell) {}
@@ -190,53 +237,119 @@ std::string TBatch::Ersetze(const std::string& Text) const {
 }
 
 std::string TBatch::LogDateiName(const std::string& Skript) const {
-  const std::string erw = DateiErweiterung(Skript);
-  const std::string ohne = erw.empty() ? Skript : ErsetzeAlle(Skript, erw, "");
-  return Ersetze(ohne + m_.E.Param1 + ".log");
+  // Only the name's own extension goes: a folder such as "jobs.txt.d" stays.
+  return Ersetze(ErsetzeErweiterung(Skript, "") + m_.E.Param1 + ".log");
+}
+
+std::string TBatch::Ort() const {
+  return " (Batch-Datei \"" + skriptDatei_ + "\", Zeile " + std::to_string(zeilenNummer_) + ")";
+}
+
+std::string TBatch::Argument(const std::string& Zeile, int Nr, const std::string& Kommando) const {
+  const std::string feld = GetFeld(Zeile, '\t', Nr);
+  const std::string* param[] = {&m_.E.Param1, &m_.E.Param2, &m_.E.Param3, &m_.E.Param4, &m_.E.Param5};
+  // An empty parameter would turn "%2/MBL" into "/MBL" and send the command elsewhere.
+  for (int i = 0; i < 5; ++i)
+    if (param[i]->empty() && feld.find("%" + std::to_string(i + 1)) != std::string::npos)
+      throw EBatchFehler("Der Befehl " + Kommando + " verwendet %" + std::to_string(i + 1) +
+                         ", aber der Batch-Parameter " + std::to_string(i + 1) + " ist nicht angegeben.");
+  return Ersetze(feld);
 }
 
 void TBatch::Log(const std::string& Zeile) {
-  log_ << Utf8ToAnsi(Zeile) << "\r\n";
-  log_.flush();
   if (logBeobachter_) logBeobachter_(Zeile);
+  std::ostream& strom = log_->Strom();
+  strom << Utf8ToAnsi(Zeile) << "\r\n";
+  // Each line reaches the disk as it happens, so a run that is killed still shows how
+  // far it came in its temporary log.
+  strom.flush();
+  if (strom) return;
+  try {
+    log_->Schliesse();  // raises with the file and the system's reason
+  } catch (const EDateiFehler& e) {
+    throw ELogFehler(e.what());
+  }
+  throw ELogFehler("Datei \"" + log_->Ziel() + "\" kann nicht geschrieben werden.");
 }
 
 bool TBatch::Ausfuehren(const std::string& Skript) {
   MasterLoad.clear();
   auswahl_.reset();
   exportFehlerfrei_ = true;
+  fehlerSeitProtokoll_ = false;
+  skriptDatei_ = Skript;
+  zeilenNummer_ = 0;
   TSkript skript(Skript);
   const std::string logDatei = LogDateiName(Skript);
-  log_.open(logDatei, std::ios::binary | std::ios::trunc);
-  if (!log_)
-    throw EDateiFehler("Die Log-Datei \"" + logDatei + "\" kann nicht erstellt werden. " + std::strerror(errno));
+  std::error_code ec;
+  if (std::filesystem::equivalent(logDatei, Skript, ec))
+    throw EBatchFehler("Die Log-Datei der Batch-Datei \"" + Skript +
+                       "\" wäre die Batch-Datei selbst; benennen Sie das Skript um.");
+  log_ = std::make_unique<TSichereDatei>(logDatei);
 
-  const bool warBatch = m_.Batch;
+  // Whatever way the run ends, the model leaves batch mode and the script's state goes.
+  struct TAufraeumen {
+    TBatch& b;
+    bool warBatch;
+    ~TAufraeumen() {
+      b.m_.Batch = warBatch;
+      b.MasterLoad.clear();
+      b.auswahl_.reset();
+      b.log_.reset();  // a log not closed by now is dropped
+    }
+  } aufraeumen{*this, m_.Batch};
   m_.Batch = true;
+
   bool fehler = false;
   Log("Start: " + DatumZuText(Jetzt()) + " " + ZeitZuText(Jetzt()));
-  std::string zeile;
-  while (skript.Zeile(zeile)) {
-    const std::string kommando = Gross(GetFeld(zeile, '\t', 0));
-    std::string protokollwort = kommando;
-    try {
-      Befehl(kommando, zeile, skript, protokollwort);
-      if (!protokollwort.empty()) Log(protokollwort);
-    } catch (const std::exception& e) {
-      fehler = true;
-      Log(std::string("Programmfehler: ") + e.what());
+  try {
+    std::string zeile;
+    while (skript.Zeile(zeile)) {
+      zeilenNummer_ = skript.Nummer();
+      const std::string feld0 = GetFeld(zeile, '\t', 0);
+      const std::string kommando = Gross(feld0);
+      if (!FindeBefehl(kommando)) {
+        if (warnBeobachter_ && SiehtAusWieBefehl(feld0, zeile))
+          warnBeobachter_("Zeile " + std::to_string(zeilenNummer_) + " der Batch-Datei \"" + Skript + "\": \"" +
+                          feld0 + "\" ist kein Befehl und wird übersprungen.");
+        continue;
+      }
+      std::string protokollwort = kommando;
+      try {
+        Befehl(kommando, zeile, skript, protokollwort);
+        if (!protokollwort.empty()) Log(protokollwort);
+      } catch (const ELogFehler&) {
+        throw;
+      } catch (const std::exception& e) {
+        fehler = true;
+        fehlerSeitProtokoll_ = true;
+        Log(std::string("Programmfehler: ") + e.what() + Ort());
+      }
     }
+  } catch (const ELogFehler&) {
+    throw;
+  } catch (const std::exception& e) {
+    // The script could not be read on: the log still ends and takes its name.
+    const std::string meldung = e.what() + Ort();
+    try {
+      Log("Programmfehler: " + meldung);
+      Log("Ende: " + DatumZuText(Jetzt()) + " " + ZeitZuText(Jetzt()));
+      log_->Schliesse();
+    } catch (const std::exception&) {
+    }
+    throw EDateiFehler(meldung);
   }
-  MasterLoad.clear();
   Log("Ende: " + DatumZuText(Jetzt()) + " " + ZeitZuText(Jetzt()));
-  log_.close();
-  auswahl_.reset();
-  m_.Batch = warBatch;
+  log_->Schliesse();
   return fehler;
 }
 
 void TBatch::Befehl(const std::string& k, const std::string& zeile, TSkript& skript, std::string& wort) {
-  const std::string arg = Ersetze(GetFeld(zeile, '\t', 1));
+  // A command without its argument would act on nothing ("PFAD" adds no files, an
+  // empty output place writes into the working folder): it fails instead.
+  if (FindeBefehl(k)->BrauchtArgument && Trim(GetFeld(zeile, '\t', 1)).empty())
+    throw EBatchFehler("Dem Befehl " + k + " fehlt das Argument.");
+  const std::string arg = k == "PARAM" ? std::string() : Argument(zeile, 1, k);
   auto ordner = [&](std::string& ziel) { ziel = MitTrenner(arg); };
 
   if (k == "LÖSCHE_DATEILISTE") {
@@ -247,8 +360,12 @@ void TBatch::Befehl(const std::string& k, const std::string& zeile, TSkript& skr
                     : modus == "DXF_KG" ? TFormat::DXFStiKG
                                         : TFormat::DXFStiMBL);
   } else if (k == "DATEI") {
+    if (!DateiExistiert(arg)) throw EBatchFehler("Die Datei \"" + arg + "\" wurde nicht gefunden.");
     m_.DoDateiDazu(arg);
   } else if (k == "PFAD") {
+    // A folder that is not there would add no files and leave a run with nothing to do.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(arg, ec)) throw EBatchFehler("Der Ordner \"" + arg + "\" wurde nicht gefunden.");
     m_.DoOrdnerDazu(arg);
   } else if (k == "KGANALYSE") {
     m_.DoKGAnalyse(true);
@@ -274,7 +391,7 @@ void TBatch::Befehl(const std::string& k, const std::string& zeile, TSkript& skr
   } else if (k == "BEGINN_KGLISTE") {
     BeginnKGListe(skript, wort);
   } else if (k == "PARAM") {
-    Param(Gross(GetFeld(zeile, '\t', 1)), Ersetze(GetFeld(zeile, '\t', 2)));
+    Param(Gross(GetFeld(zeile, '\t', 1)), Argument(zeile, 2, k));
   } else if (k == "DXFPFAD") {
     ordner(m_.DXFOrdner);
   } else if (k == "SHAPEPFAD") {
@@ -292,10 +409,7 @@ void TBatch::Befehl(const std::string& k, const std::string& zeile, TSkript& skr
   } else if (k == "PROTOKOLL") {
     Protokoll(arg);
   } else if (k == "MASTERLOAD") {
-    std::ofstream f(arg, std::ios::binary | std::ios::trunc);
-    if (!f) throw EDateiFehler("Datei \"" + arg + "\" kann nicht erstellt werden. " + std::strerror(errno));
-    for (const auto& z : MasterLoad) f << Utf8ToAnsi(z) << "\r\n";
-    MasterLoad.clear();
+    Masterload(arg);
   } else if (k == "LÖSCHE_PRIMÄRSCHLÜSSEL") {
     m_.IDs.DoClearPrimKeys();
   } else if (k == "HOLE_PRIMÄRSCHLÜSSEL") {
@@ -312,8 +426,6 @@ void TBatch::Befehl(const std::string& k, const std::string& zeile, TSkript& skr
   } else if (k == "KG_EXPORT_DXF") {
     exportFehlerfrei_ = false;
     NochNichtVerfuegbar("KG_EXPORT_DXF");
-  } else {
-    wort.clear();  // not a command: skipped without a log line
   }
 }
 
@@ -327,12 +439,14 @@ void TBatch::Param(const std::string& Schluessel, const std::string& Wert) {
       for (int i = 0; i < 255; ++i) LeseUtf8(w, pos);
       w.resize(pos);
     }
-    SetzeEinstellung(m_.E, s->Feld, s->Art, w);
+    SetzeEinstellung(m_.E, *s, w);
     return;
   }
   for (const auto& p : kSRIDParam)
     if (Schluessel == p.Param) {
-      m_.E.*p.Feld = StrToInt(Wert);
+      const std::int32_t srid = StrToInt(Wert);
+      PruefeWertebereich(p.Param, srid, Wert);
+      m_.E.*p.Feld = srid;
       return;
     }
   if (Schluessel == "STICHTAG") {
@@ -383,10 +497,23 @@ void TBatch::Topo(const std::string& Argument) {
 }
 
 void TBatch::Protokoll(const std::string& Datei) {
+  // Fault-free means more than a run without structure faults: a command that failed
+  // since the last protocol (a folder not found, a table not loaded) may have left the
+  // run with less than the script asked for.
   std::string ziel = Datei;
-  if (!m_.Strukturfehler() && exportFehlerfrei_) ziel = ErsetzeErweiterung(Datei, "(fehlerfrei).txt");
+  if (!m_.Strukturfehler() && exportFehlerfrei_ && !fehlerSeitProtokoll_)
+    ziel = ErsetzeErweiterung(Datei, "(fehlerfrei).txt");
   m_.Protokoll.Speichere(ziel);
   m_.Protokoll.Leere();
+  fehlerSeitProtokoll_ = false;
+}
+
+void TBatch::Masterload(const std::string& Datei) {
+  TSichereDatei f(Datei);
+  for (const auto& z : MasterLoad) f.Strom() << Utf8ToAnsi(z) << "\r\n";
+  f.Schliesse();
+  // Kept until it is written, so that a second MASTERLOAD to another place can save it.
+  MasterLoad.clear();
 }
 
 }  // namespace parzella

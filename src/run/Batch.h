@@ -3,13 +3,13 @@
 // (comments need no mark); a failing command is logged and the script goes on.
 #pragma once
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Fehler.h"
+#include "core/SichereDatei.h"
 #include "run/HauptModell.h"
 
 namespace parzella {
@@ -28,10 +28,13 @@ class TBatch {
   explicit TBatch(THauptModell& Modell);
 
   // Runs the script; true when at least one command failed. A script that cannot be
-  // read or a log that cannot be created raises EDateiFehler.
+  // read or a log that cannot be created or written raises EDateiFehler. Every error
+  // message names the script file and the line. The log is written under a temporary
+  // name as the script runs and takes its own name when the script ends, also after
+  // failed commands.
   bool Ausfuehren(const std::string& Skript);
 
-  // Name of the log file of a script: the script's name without its extension,
+  // Name of the log file of a script: the script's name without its (last) extension,
   // followed by Param1 and ".log", with dates and parameters substituted.
   std::string LogDateiName(const std::string& Skript) const;
   // Dates ("DDMMYYYY", "DDMMYY", "YYYYMMDD", "YYMMDD" as today) and %1..%5.
@@ -39,6 +42,10 @@ class TBatch {
 
   // Lines written to the log, as they are written (the command line shows failures).
   void BeobachteLog(std::function<void(const std::string&)> b) { logBeobachter_ = std::move(b); }
+  // Lines that look like a misspelt command (an upper-case first field followed by a
+  // tab, not a command word). They are skipped like any unknown line and stay out of
+  // the log, whose lines other tools read; a front end may show them.
+  void BeobachteWarnung(std::function<void(const std::string&)> b) { warnBeobachter_ = std::move(b); }
 
   // Collected by the final parts of the Spatial and SQL Server writers while a script
   // runs; saved by MASTERLOAD.
@@ -51,13 +58,24 @@ class TBatch {
   void BeginnKGListe(TSkript& Skript, std::string& Protokollwort);
   void Topo(const std::string& Argument);
   void Protokoll(const std::string& Datei);
+  void Masterload(const std::string& Datei);
   void Log(const std::string& Zeile);
+  // Field Nr of the line with dates and parameters substituted; a parameter that the
+  // field uses but that was not given fails the command.
+  std::string Argument(const std::string& Zeile, int Nr, const std::string& Kommando) const;
+  // " (Batch-Datei "...", Zeile n)": where an error happened.
+  std::string Ort() const;
 
   THauptModell& m_;
   std::unique_ptr<TKGAuswahl> auswahl_;
   bool exportFehlerfrei_ = true;
-  std::ofstream log_;
+  // A command failed since the last saved protocol, which then cannot be fault-free.
+  bool fehlerSeitProtokoll_ = false;
+  std::string skriptDatei_;
+  int zeilenNummer_ = 0;
+  std::unique_ptr<TSichereDatei> log_;
   std::function<void(const std::string&)> logBeobachter_;
+  std::function<void(const std::string&)> warnBeobachter_;
 };
 
 }  // namespace parzella

@@ -1,5 +1,7 @@
 #include "run/Einstellungen.h"
 
+#include <algorithm>
+
 #include "core/Ansi.h"
 #include "core/Fehler.h"
 #include "core/FormatSettings.h"
@@ -26,7 +28,7 @@ std::vector<TEinstellungsSchluessel> BaueTabelle() {
       {"Allgemein", "MaxKnickMBR", A::Real, &E::MaxKnickMBR, "1"},
       {"Allgemein", "MaxKnickL", A::Real, &E::MaxKnickL, "0.01"},
       {"Allgemein", "MaxKnickNG", A::Real, &E::MaxKnickNG, "0.2"},
-      {"Allgemein", "KommaExp", A::Integer, &E::KommaExp, "3", 255},
+      {"Allgemein", "KommaExp", A::Integer, &E::KommaExp, "3"},
       {"Allgemein", "TextTab", A::Datei, &E::TextTab, "TEXTKONVERTIERUNG.TAB"},
       {"Allgemein", "nurMSDOS", A::Boolean, &E::nurMSDOS, "True"},
       {"Allgemein", "GKKennungUnterstrich", A::Boolean, &E::GKKennungUnterstrich, "True"},
@@ -141,10 +143,75 @@ constexpr SRIDSchluessel kSRID[] = {
     {"SRID_47", &E::SRID_47, 31287},   {"SRID_32N", &E::SRID_32N, 25832}, {"SRID_33N", &E::SRID_33N, 25833},
 };
 
+// Distances are metres on the ground; the limits keep a typing slip (a missing
+// decimal point, a sign) from reaching the geometry, not the user from tuning.
+const std::vector<TWertebereich>& Wertebereiche() {
+  static const std::vector<TWertebereich> tabelle = {
+      // Chord/arc distance: arcs are divided until the chord comes this close; 0 would
+      // never end the division.
+      {"MinAbstand", 0, 10, true},
+      {"MinSG", 0, 100},
+      // 0 switches snapping off; more than a metre merges distinct boundary points.
+      {"SnapToleranz", 0, 1},
+      {"MinKnick", 0, 100},
+      {"MaxKnickMBR", 0, 100},
+      {"MaxKnickL", 0, 100},
+      {"MaxKnickNG", 0, 100},
+      // Decimals of written coordinates; a double carries no more than 15.
+      {"KommaExp", 0, 15},
+      {"UmbildungKomma", 0, 15},
+      // Position in the five input formats.
+      {"DefaultImportFormat", 0, 4},
+      // Target meridian of a transformation, or 47 for Lambert.
+      {"Umbildung", 0, 47, false, {0, 28, 31, 34, 47}},
+      {"SDOBreite", 1, 9999},
+      {"SRID_28", 1, 999999},
+      {"SRID_128", 1, 999999},
+      {"SRID_31", 1, 999999},
+      {"SRID_131", 1, 999999},
+      {"SRID_34", 1, 999999},
+      {"SRID_134", 1, 999999},
+      {"SRID_47", 1, 999999},
+      {"SRID_32N", 1, 999999},
+      {"SRID_33N", 1, 999999},
+  };
+  return tabelle;
+}
+
+std::string ZahlText(double w) { return FloatToStrKomma(w, w == static_cast<std::int64_t>(w) ? 0 : 4, '.'); }
+
+// What the range allows, as the message says it.
+std::string BereichText(const TWertebereich& b) {
+  if (!b.Werte.empty()) {
+    std::string t = "einer der Werte ";
+    for (std::size_t i = 0; i < b.Werte.size(); ++i)
+      t += (i == 0 ? "" : i + 1 == b.Werte.size() ? " oder " : ", ") + std::to_string(b.Werte[i]);
+    return t;
+  }
+  if (b.MinimumAusgeschlossen) return "größer als " + ZahlText(b.Minimum) + " und höchstens " + ZahlText(b.Maximum);
+  return ZahlText(b.Minimum) + " bis " + ZahlText(b.Maximum);
+}
+
+bool ImBereich(const TWertebereich& b, double w) {
+  if (!b.Werte.empty())
+    for (std::int32_t x : b.Werte)
+      if (w == x) return true;
+  if (!b.Werte.empty()) return false;
+  return (b.MinimumAusgeschlossen ? w > b.Minimum : w >= b.Minimum) && w <= b.Maximum;
+}
+
 [[noreturn]] void UngueltigerWert(const std::string& Schluessel, const char* Name, const std::string& Wert,
                                   const char* Erwartet) {
   throw EKonvertierungsFehler("Ungültiger Wert in den Einstellungen: \"" + Wert + "\" ist kein gültiger " +
                               Erwartet + " für " + Name + " (Schlüssel " + Schluessel + ")");
+}
+
+void PruefeBereichBeimLaden(const std::string& Schluessel, const char* Name, double Wert, const std::string& Text) {
+  try {
+    PruefeWertebereich(Name, Wert, Text);
+  } catch (const EKonvertierungsFehler& f) {
+    throw EKonvertierungsFehler(std::string(f.what()) + " (Schlüssel " + Schluessel + ")");
+  }
 }
 
 // The text of a default as the settings file stores it.
@@ -170,20 +237,53 @@ const TEinstellungsSchluessel* FindeEinstellung(const std::string& Name) {
   return nullptr;
 }
 
+const TWertebereich* FindeWertebereich(const std::string& Name) {
+  const std::string gross = Gross(Name);
+  for (const auto& b : Wertebereiche())
+    if (Gross(b.Name) == gross) return &b;
+  return nullptr;
+}
+
+void PruefeWertebereich(const std::string& Name, double Wert, const std::string& Text) {
+  const TWertebereich* b = FindeWertebereich(Name);
+  if (b && !ImBereich(*b, Wert))
+    throw EKonvertierungsFehler("Ungültiger Wert in den Einstellungen: " + std::string(b->Name) + " = \"" + Text +
+                                "\" liegt außerhalb des gültigen Bereichs (" + BereichText(*b) + ")");
+}
+
+double LiesReal(const std::string& Text) {
+  const char locale = FormatSettings().DecimalSeparator;
+  if (IstZahl(Text)) return StrToFloat(Text);
+  // The other separator: a file written under another locale, or by hand.
+  const char anderer = locale == ',' ? '.' : ',';
+  const std::string t = Trim(Text);
+  if (t.find(locale) == std::string::npos && std::count(t.begin(), t.end(), anderer) == 1) {
+    try {
+      return StrToFloatKomma(t, anderer);
+    } catch (const EKonvertierungsFehler&) {
+    }
+  }
+  return StrToFloat(Text);  // raises the conversion error
+}
+
 bool LiesBoolean(const std::string& Text) { return Gross(Text) == "TRUE"; }
 
 std::string BooleanText(bool Wert) { return Wert ? "True" : "False"; }
 
-void SetzeEinstellung(TEinstellungen& e, const TEinstellungsFeld& Feld, TWertArt Art, const std::string& Wert) {
+void SetzeEinstellung(TEinstellungen& e, const TEinstellungsSchluessel& Schluessel, const std::string& Wert) {
   std::visit(
       [&](auto feld) {
         using Typ = std::remove_reference_t<decltype(e.*feld)>;
         if constexpr (std::is_same_v<Typ, bool>) {
           e.*feld = LiesBoolean(Wert);
         } else if constexpr (std::is_same_v<Typ, std::int32_t>) {
-          e.*feld = StrToInt(Wert);
+          const std::int32_t n = StrToInt(Wert);
+          PruefeWertebereich(Schluessel.Name, n, Wert);
+          e.*feld = n;
         } else if constexpr (std::is_same_v<Typ, double>) {
-          e.*feld = StrToFloat(Wert);
+          const double w = LiesReal(Wert);
+          PruefeWertebereich(Schluessel.Name, w, Wert);
+          e.*feld = w;
         } else if constexpr (std::is_same_v<Typ, char>) {
           // An empty value leaves the character as it is.
           if (!Wert.empty()) e.*feld = Wert[0];
@@ -191,8 +291,7 @@ void SetzeEinstellung(TEinstellungen& e, const TEinstellungsFeld& Feld, TWertArt
           e.*feld = Wert;
         }
       },
-      Feld);
-  (void)Art;
+      Schluessel.Feld);
 }
 
 void LadeEinstellungen(TEinstellungen& e, TRegistry& reg, const std::string& ExePfad) {
@@ -210,15 +309,21 @@ void LadeEinstellungen(TEinstellungen& e, TRegistry& reg, const std::string& Exe
       case A::Integer: {
         if (!IstInteger(wert)) UngueltigerWert(schluessel, s.Name, wert, "Integerwert");
         const std::int32_t n = StrToInt(wert);
-        if (n < 0 && s.Maximum != INT32_MAX) UngueltigerWert(schluessel, s.Name, wert, "Wert (0 bis 255)");
-        if (n > s.Maximum) UngueltigerWert(schluessel, s.Name, wert, "Wert (0 bis 255)");
+        PruefeBereichBeimLaden(schluessel, s.Name, n, wert);
         e.*std::get<std::int32_t E::*>(s.Feld) = n;
         break;
       }
-      case A::Real:
-        if (!IstZahl(wert)) UngueltigerWert(schluessel, s.Name, wert, "Gleitkommawert");
-        e.*std::get<double E::*>(s.Feld) = StrToFloat(wert);
+      case A::Real: {
+        double w = 0;
+        try {
+          w = LiesReal(wert);
+        } catch (const EKonvertierungsFehler&) {
+          UngueltigerWert(schluessel, s.Name, wert, "Gleitkommawert");
+        }
+        PruefeBereichBeimLaden(schluessel, s.Name, w, wert);
+        e.*std::get<double E::*>(s.Feld) = w;
         break;
+      }
       case A::Zeichen:
         // An empty text keeps the default character.
         e.*std::get<char E::*>(s.Feld) = wert.empty() ? vorgabe[0] : wert[0];
@@ -251,6 +356,7 @@ void LadeEinstellungen(TEinstellungen& e, TRegistry& reg, const std::string& Exe
       reg.Schreibe(kRegistryKoordinatensystem, s.Name, wert);
     }
     if (!IstInteger(wert)) UngueltigerWert(kRegistryKoordinatensystem, s.Name, wert, "Integerwert");
+    PruefeBereichBeimLaden(kRegistryKoordinatensystem, s.Name, StrToInt(wert), wert);
     e.*s.Feld = StrToInt(wert);
   }
   reg.Speichere();

@@ -145,11 +145,22 @@ struct TEinstellungsSchluessel {
   const char* Name;
   TWertArt Art;
   TEinstellungsFeld Feld;
-  // Text of the default; for files it follows the program folder. Integers with an
-  // upper bound below 2^31 give it here (KommaExp is one byte).
+  // Text of the default; for files it follows the program folder.
   const char* Vorgabe;
-  std::int32_t Maximum = INT32_MAX;
 };
+
+// The values a numeric setting may take. Out of range a setting would not fail loudly
+// but quietly spoil a run (a chord distance of 0 never ends an arc), so start-up and
+// PARAM lines refuse such values.
+struct TWertebereich {
+  const char* Name;
+  double Minimum;
+  double Maximum;
+  bool MinimumAusgeschlossen = false;  // the value must lie above Minimum
+  std::vector<std::int32_t> Werte = {};  // when given: only these values
+};
+// The range of a numeric setting (also SRID_..), or nullptr for other settings.
+const TWertebereich* FindeWertebereich(const std::string& Name);
 
 // Every key of the sections Allgemein .. SQLServer, in load order.
 const std::vector<TEinstellungsSchluessel>& EinstellungsSchluessel();
@@ -157,9 +168,10 @@ const TEinstellungsSchluessel* FindeEinstellung(const std::string& Name);
 
 // Fills the record from the registry, writing defaults for missing keys and the file
 // repair, resets the coordinate key when VERSION_3 is missing. ExePfad is the program
-// folder with trailing "/". A value that does not convert raises
-// EKonvertierungsFehler naming the key, the section and the value. The registry is
-// saved when anything was written.
+// folder with trailing "/". A value that does not convert or lies outside its range
+// raises EKonvertierungsFehler naming the key, the section, the value and the range.
+// Reals are read with either decimal separator. The registry is saved when anything
+// was written.
 void LadeEinstellungen(TEinstellungen& E, TRegistry& Registry, const std::string& ExePfad);
 
 // Value conversions of the kinds, in the locale's format (Boolean: true exactly for
@@ -167,7 +179,14 @@ void LadeEinstellungen(TEinstellungen& E, TRegistry& Registry, const std::string
 bool LiesBoolean(const std::string& Text);
 std::string BooleanText(bool Wert);
 
-// Sets a field from text by the rules of its kind (used by batch PARAM lines).
-void SetzeEinstellung(TEinstellungen& E, const TEinstellungsFeld& Feld, TWertArt Art, const std::string& Wert);
+// Sets a setting from text by the rules of its kind (used by batch PARAM lines); a
+// number outside its range raises EKonvertierungsFehler and leaves the record as it was.
+void SetzeEinstellung(TEinstellungen& E, const TEinstellungsSchluessel& Schluessel, const std::string& Wert);
+
+// A real in the locale's format or with "." or "," as decimal separator: settings files
+// travel between machines with different locales. Raises EKonvertierungsFehler.
+double LiesReal(const std::string& Text);
+// Raises EKonvertierungsFehler when Wert lies outside the range of the setting Name.
+void PruefeWertebereich(const std::string& Name, double Wert, const std::string& Text);
 
 }  // namespace parzella

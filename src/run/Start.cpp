@@ -14,7 +14,18 @@ std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry
   auto codes = std::make_unique<TCodeTabellen>();
   codes->Lade(ExePfad);
   TEinstellungen e;
-  LadeEinstellungen(e, Registry, ExePfad);
+  // Notes on the settings file (damaged and kept aside, read-only) reach the user also
+  // when a value then stops the start-up.
+  auto melde = [&] {
+    for (const auto& h : Registry.HoleHinweise()) Dialoge.Warnung(h);
+  };
+  try {
+    LadeEinstellungen(e, Registry, ExePfad);
+  } catch (...) {
+    melde();
+    throw;
+  }
+  melde();
   auto modell = std::make_unique<THauptModell>(ExePfad, std::move(e), Dialoge);
   modell->SetzeCodeTabellen(std::move(codes));
   auto stufen = std::make_unique<TTopologieStufen>(*modell);

@@ -10,8 +10,10 @@ namespace parzella {
 
 class TRegistry;
 
-// Loads the code tables of the program folder, reads the settings from the settings file (writing defaults of missing keys) and
-// builds the model. Raises on a setting that does not convert.
+// Loads the code tables of the program folder, reads the settings from the settings
+// file (writing defaults of missing keys) and builds the model. Raises on a setting
+// that does not convert or lies outside its range. Notes on the settings file go to
+// Dialoge.Warnung.
 std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry& Registry, TDialoge& Dialoge);
 
 }  // namespace parzella

@@ -14,7 +14,11 @@ using testhilfen::LeseDatei;
 using testhilfen::ModellUmgebung;
 using testhilfen::SchreibeDatei;
 using testhilfen::Zeilen;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -44,14 +48,100 @@ TEST(Batch, UnknownCommandsAreSkippedSilently) {
   EXPECT_EQ(u.m->Format, TFormat::DXFStiKG);
 }
 
-TEST(Batch, FailingCommandsAreLoggedAndTheScriptGoesOn) {
+TEST(Batch, FailingCommandsAreLoggedWithTheirLineAndTheScriptGoesOn) {
   BatchUmgebung u;
   bool fehler = false;
-  EXPECT_THAT(u.Lauf("GDB_EIG\t/x\r\nmodus\tshape\r\nKGANALYSE\r\n", &fehler),
-              ElementsAre("Programmfehler: GDB-Grundstücksdaten sind nicht geladen!", "MODUS",
-                          ::testing::StartsWith("Programmfehler: Die KG-Analyse")));
+  const std::string ort = " (Batch-Datei \"" + (u.ordner / "job.txt") + "\", Zeile ";
+  EXPECT_THAT(u.Lauf("GDB_EIG\t/x\r\nmodus\tshape\r\nRem\r\nKGANALYSE\r\n", &fehler),
+              ElementsAre("Programmfehler: GDB-Grundstücksdaten sind nicht geladen!" + ort + "1)", "MODUS",
+                          AllOf(StartsWith("Programmfehler: Die KG-Analyse"), EndsWith(ort + "4)"))));
   EXPECT_TRUE(fehler);
   EXPECT_EQ(u.m->Format, TFormat::ShapeSti);
+}
+
+// Commands that would quietly act on nothing or elsewhere fail at their line instead.
+TEST(Batch, CommandsWithoutTheirArgumentOrWithAMissingTargetFail) {
+  BatchUmgebung u;
+  u.m->E.Param1 = "A";
+  std::filesystem::create_directories(u.ordner / "da");
+  struct Fall {
+    std::string zeile, meldung;
+  };
+  const std::vector<Fall> faelle = {
+      {"PFAD", "Dem Befehl PFAD fehlt das Argument."},
+      {"DXFPFAD\t  ", "Dem Befehl DXFPFAD fehlt das Argument."},
+      {"MODUS\t", "Dem Befehl MODUS fehlt das Argument."},
+      {"PARAM", "Dem Befehl PARAM fehlt das Argument."},
+      {"PROTOKOLL\t", "Dem Befehl PROTOKOLL fehlt das Argument."},
+      {"SCHREIBE_MAXID", "Dem Befehl SCHREIBE_MAXID fehlt das Argument."},
+      {"SHAPEPFAD\t%1/%3", "Der Befehl SHAPEPFAD verwendet %3, aber der Batch-Parameter 3 ist nicht angegeben."},
+      {"PARAM\tSDOPSWD\t%2", "Der Befehl PARAM verwendet %2, aber der Batch-Parameter 2 ist nicht angegeben."},
+      {"PFAD\t" + (u.ordner / "fehlt"), "Der Ordner \"" + (u.ordner / "fehlt") + "\" wurde nicht gefunden."},
+      {"PFAD\t" + (u.ordner / "job.txt"), "Der Ordner \"" + (u.ordner / "job.txt") + "\" wurde nicht gefunden."},
+      {"DATEI\t" + (u.ordner / "da"), "Die Datei \"" + (u.ordner / "da") + "\" wurde nicht gefunden."},
+      {"PARAM\tMINABSTAND\t0", "MinAbstand = \"0\" liegt außerhalb des gültigen Bereichs"},
+      {"PARAM\tSRID_31\t-5", "SRID_31 = \"-5\" liegt außerhalb des gültigen Bereichs"},
+      {"MASTERLOAD\t" + (u.ordner / "fehlt/master.txt"), "\"" + (u.ordner / "fehlt/master.txt") + "\""},
+  };
+  const TEinstellungen vorher = u.m->E;
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.zeile);
+    bool fehler = false;
+    const auto log = u.Lauf("Rem erste Zeile\r\n" + f.zeile + "\r\n", &fehler, "job.txt");
+    EXPECT_TRUE(fehler);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], AllOf(StartsWith("Programmfehler: "), HasSubstr(f.meldung),
+                              EndsWith("(Batch-Datei \"" + (u.ordner / "job.txt") + "\", Zeile 2)")));
+  }
+  EXPECT_EQ(u.m->E.MinAbstand, vorher.MinAbstand);
+  EXPECT_EQ(u.m->E.SRID_31, vorher.SRID_31);
+  EXPECT_TRUE(u.m->DateiListe.empty());
+  // Given parameters, an existing folder and a standing TOPO are fine.
+  u.m->E.Param3 = "x";
+  bool fehler = true;
+  EXPECT_THAT(u.Lauf("SHAPEPFAD\t%1/%3\r\nPFAD\t" + (u.ordner / "da") + "\r\n", &fehler),
+              ElementsAre("SHAPEPFAD", "PFAD"));
+  EXPECT_FALSE(fehler);
+  EXPECT_THAT(u.Lauf("BEGINN_KGLISTE\r\n14168\r\nENDE_KGLISTE\r\nTOPO\r\nPARAM\tMINABSTAND\t0,5\r\n", &fehler),
+              ElementsAre("BEGINN_KGLISTE", "ENDE_KGLISTE", "TOPO", "PARAM"));
+  EXPECT_FALSE(fehler);
+  EXPECT_EQ(u.m->E.MinAbstand, 0.5);
+  EXPECT_EQ(u.m->ShapeOrdner, "A/x/");
+}
+
+// A failed command anywhere since the last protocol keeps the next one from being
+// called fault-free, even when the run itself found no structure fault.
+TEST(Batch, AFailedCommandKeepsTheNextProtocolFromBeingFaultFree) {
+  BatchUmgebung u;
+  const std::string topo = "BEGINN_KGLISTE\r\n14168\r\nENDE_KGLISTE\r\nTOPO\t\r\n";
+  bool fehler = false;
+  u.Lauf("PFAD\t" + (u.ordner / "fehlt") + "\r\n" + topo + "PROTOKOLL\t" + (u.ordner / "a.txt") + "\r\n" + topo +
+             "PROTOKOLL\t" + (u.ordner / "b.txt") + "\r\n",
+         &fehler);
+  EXPECT_TRUE(fehler);
+  EXPECT_TRUE(DateiExistiert(u.ordner / "a.txt"));
+  EXPECT_FALSE(DateiExistiert(u.ordner / "a(fehlerfrei).txt"));
+  EXPECT_TRUE(DateiExistiert(u.ordner / "b(fehlerfrei).txt"));  // the failure lies before the last protocol
+
+  // A protocol that could not be saved is no protocol: the failure still counts.
+  u.Lauf("PROTOKOLL\t" + (u.ordner / "fehlt/c.txt") + "\r\n" + topo + "PROTOKOLL\t" + (u.ordner / "c.txt") + "\r\n");
+  EXPECT_TRUE(DateiExistiert(u.ordner / "c.txt"));
+}
+
+TEST(Batch, MisspeltCommandsAreReportedButNotLogged) {
+  BatchUmgebung u;
+  std::vector<std::string> warnungen;
+  u.batch.BeobachteWarnung([&](const std::string& w) { warnungen.push_back(w); });
+  bool fehler = true;
+  EXPECT_THAT(u.Lauf("MODUS\tDXF_KG\r\nDXFPFDA\t/aus\r\nLÖSCHE_KGLIST\tx\r\nREM\tKommentar\r\nRem\tx\r\n"
+                     "Kommentar ohne Tab\r\nTOPO DXF\r\nENDE_KGLISTE\t\r\n",
+                     &fehler),
+              ElementsAre("MODUS"));
+  EXPECT_FALSE(fehler);
+  const std::string skript = u.ordner / "job.txt";
+  EXPECT_THAT(warnungen,
+              ElementsAre("Zeile 2 der Batch-Datei \"" + skript + "\": \"DXFPFDA\" ist kein Befehl und wird übersprungen.",
+                          "Zeile 3 der Batch-Datei \"" + skript + "\": \"LÖSCHE_KGLIST\" ist kein Befehl und wird übersprungen."));
 }
 
 TEST(Batch, ParamSetsSettingsInTheLocaleFormat) {
@@ -120,13 +210,28 @@ TEST(Batch, ProtocolOfAFaultFreeRunIsMarked) {
 TEST(Batch, LogFileNameAndSubstitution) {
   BatchUmgebung u;
   u.m->E.Param1 = "A";
-  u.m->E.Param2 = "/daten";
+  u.m->E.Param2 = u.ordner / "jobs.txt.d";
   EXPECT_EQ(u.batch.LogDateiName("/jobs/run.bat"), "/jobs/runA.log");
   EXPECT_EQ(u.batch.LogDateiName("/jobs/run"), "/jobs/runA.log");
-  EXPECT_EQ(u.batch.Ersetze("%2/YYYYMMDD/%1"), "/daten/" + u.batch.Ersetze("YYYYMMDD") + "/A");
+  EXPECT_EQ(u.batch.LogDateiName("/jobs.txt.d/run.txt"), "/jobs.txt.d/runA.log");  // only the last extension goes
+  EXPECT_EQ(u.batch.LogDateiName("/jobs/run.txt.txt"), "/jobs/run.txtA.log");
+  EXPECT_EQ(u.batch.Ersetze("%2/YYYYMMDD/%1"), u.m->E.Param2 + "/" + u.batch.Ersetze("YYYYMMDD") + "/A");
   EXPECT_EQ(u.batch.Ersetze("DDMMYYYY").size(), 8u);
-  u.Lauf("PFAD\t%2\r\n", nullptr, "run.bat");
-  EXPECT_TRUE(DateiExistiert(u.ordner / "runA.log"));
+  std::filesystem::create_directories(u.ordner / "jobs.txt.d");
+  bool fehler = true;
+  u.Lauf("PFAD\t%2\r\n", &fehler, "jobs.txt.d/run.txt");
+  EXPECT_FALSE(fehler);
+  EXPECT_TRUE(DateiExistiert(u.ordner / "jobs.txt.d/runA.log"));
+  // Nothing but the script and its log: the log's temporary file took its name.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(u.ordner / "jobs.txt.d"),
+                          std::filesystem::directory_iterator()),
+            2);
+
+  // A script whose log would be the script itself is refused before anything is written.
+  u.m->E.Param1.clear();
+  SchreibeDatei(u.ordner / "x.log", "TOPO\r\n");
+  EXPECT_THROW(u.batch.Ausfuehren(u.ordner / "x.log"), EBatchFehler);
+  EXPECT_EQ(LeseDatei(u.ordner / "x.log"), "TOPO\r\n");
 }
 
 TEST(Batch, UmlautCommandsInUtf8AndInTheCodePage) {
@@ -136,6 +241,10 @@ TEST(Batch, UmlautCommandsInUtf8AndInTheCodePage) {
   EXPECT_TRUE(u.m->DateiListe.empty());
   u.m->DoDateiDazu("/d/14168.dxf");
   EXPECT_THAT(u.Lauf("l\xD6sche_dateiliste\r\n"), ElementsAre("LÖSCHE_DATEILISTE"));
+  EXPECT_TRUE(u.m->DateiListe.empty());
+  // Saved "UTF-8 with signature": the byte-order mark must not hide the first command.
+  u.m->DoDateiDazu("/d/14168.dxf");
+  EXPECT_THAT(u.Lauf("\xEF\xBB\xBFLÖSCHE_DATEILISTE\r\nMODUS\tSHAPE\r\n"), ElementsAre("LÖSCHE_DATEILISTE", "MODUS"));
   EXPECT_TRUE(u.m->DateiListe.empty());
 }
 

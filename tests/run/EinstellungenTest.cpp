@@ -36,10 +36,12 @@ TEST(Einstellungen, FirstStartWritesEveryKeyWithItsDefault) {
             "MDSYS_EXT.Kestrum_MDSYS_Utilities.Update_SDO_Geom_Metadata2");
   EXPECT_EQ(*reg.Lies(kKoord, "VERSION_3"), "TRUE");
   EXPECT_EQ(*reg.Lies(kKoord, "SRID_134"), "31259");
-  // The file can hold database passwords: only its owner may read it.
+  // The file can hold database passwords: only its owner may read it, whatever the
+  // umask; and no temporary file stays behind.
   struct stat st {};
   ASSERT_EQ(::stat(datei.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t / "cfg"), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(Einstellungen, ValueKindsAreReadByTheirRules) {
@@ -90,6 +92,130 @@ TEST(Einstellungen, ANonNumericValueStopsStartUpNamingKeyAndValue) {
   testhilfen::SchreibeDatei(t / "r2.ini", "[" + kAllgemein + "]\nKommaExp=300\n");
   TRegistry reg2(t / "r2.ini");
   EXPECT_THROW(LadeEinstellungen(e, reg2, "/p/"), EKonvertierungsFehler);
+}
+
+// Values that would not fail but quietly spoil a run stop the start-up with a message
+// that names the key, the value and what is allowed.
+TEST(Einstellungen, NumbersOutsideTheirRangeStopStartUp) {
+  struct Fall {
+    std::string abschnitt, zeile;
+    std::string erlaubt;  // empty: the value is accepted
+  };
+  const std::string sdo = "SOFTWARE\\Orvanto\\Parzella\\SDO";
+  const std::vector<Fall> faelle = {
+      {kAllgemein, "MinAbstand=0", "größer als 0 und höchstens 10"},
+      {kAllgemein, "MinAbstand=0.001", ""},
+      {kAllgemein, "SnapToleranz=-0.0005", "0 bis 1"},
+      {kAllgemein, "SnapToleranz=0", ""},
+      {kAllgemein, "MaxKnickNG=1e9", "0 bis 100"},
+      {kAllgemein, "KommaExp=15", ""},
+      {kAllgemein, "KommaExp=16", "0 bis 15"},
+      {kAllgemein, "KommaExp=-1", "0 bis 15"},
+      {kAllgemein, "DefaultImportFormat=5", "0 bis 4"},
+      {kAllgemein, "Umbildung=31", ""},
+      {kAllgemein, "Umbildung=30", "einer der Werte 0, 28, 31, 34 oder 47"},
+      {sdo, "SDOBreite=0", "1 bis 9999"},
+      {kKoord, "VERSION_3=TRUE\nSRID_28=0", "1 bis 999999"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.zeile);
+    TempOrdner t;
+    testhilfen::SchreibeDatei(t / "r.ini", "[" + f.abschnitt + "]\n" + f.zeile + "\n");
+    TRegistry reg(t / "r.ini");
+    TEinstellungen e;
+    if (f.erlaubt.empty()) {
+      EXPECT_NO_THROW(LadeEinstellungen(e, reg, "/p/"));
+      continue;
+    }
+    try {
+      LadeEinstellungen(e, reg, "/p/");
+      ADD_FAILURE() << "accepted";
+    } catch (const EKonvertierungsFehler& fehler) {
+      const std::string m = fehler.what();
+      const std::string wert = f.zeile.substr(f.zeile.rfind('=') + 1);
+      const std::string name = f.zeile.substr(f.zeile.rfind('\n') == std::string::npos ? 0 : f.zeile.rfind('\n') + 1);
+      EXPECT_NE(m.find(name.substr(0, name.find('=')) + " = \"" + wert + "\""), std::string::npos) << m;
+      EXPECT_NE(m.find("(" + f.erlaubt + ")"), std::string::npos) << m;
+      EXPECT_NE(m.find(f.abschnitt), std::string::npos) << m;
+    }
+  }
+  // Every numeric setting has its range.
+  for (const auto& s : EinstellungsSchluessel())
+    if (s.Art == TWertArt::Integer || s.Art == TWertArt::Real) EXPECT_NE(FindeWertebereich(s.Name), nullptr) << s.Name;
+  EXPECT_NE(FindeWertebereich("SRID_33N"), nullptr);
+}
+
+// Settings files move between machines: a decimal point or a decimal comma reads the
+// same under either locale.
+TEST(Einstellungen, RealsReadWithEitherDecimalSeparator) {
+  auto lies = [](const std::string& wert) {
+    TempOrdner t;
+    testhilfen::SchreibeDatei(t / "r.ini", "[" + kAllgemein + "]\nMinAbstand=" + wert + "\n");
+    TRegistry reg(t / "r.ini");
+    TEinstellungen e;
+    LadeEinstellungen(e, reg, "/p/");
+    return e.MinAbstand;
+  };
+  EXPECT_DOUBLE_EQ(lies("0.02"), 0.02);
+  EXPECT_DOUBLE_EQ(lies("0,02"), 0.02);
+  EXPECT_THROW(lies("0,0,2"), EKonvertierungsFehler);
+  PARZELLA_DEUTSCH(de);
+  EXPECT_DOUBLE_EQ(lies("0.02"), 0.02);
+  EXPECT_DOUBLE_EQ(lies("0,02"), 0.02);
+  EXPECT_THROW(lies("1.000,5"), EKonvertierungsFehler);
+}
+
+TEST(Einstellungen, ADamagedFileIsKeptAsideAndTheReadableValuesStay) {
+  TempOrdner t;
+  const std::string datei = t / "registry.ini";
+  const std::string inhalt = "[" + kAllgemein + "]\nKommaExp=5\nMinAbst\n";
+  testhilfen::SchreibeDatei(datei, inhalt);
+  TRegistry reg(datei);
+  const auto hinweise = reg.HoleHinweise();
+  ASSERT_EQ(hinweise.size(), 1u);
+  std::string kopie;
+  for (const auto& d : std::filesystem::directory_iterator(t.Pfad()))
+    if (d.path().filename().string().rfind("registry.ini.defekt-", 0) == 0) kopie = d.path().string();
+  ASSERT_FALSE(kopie.empty());
+  EXPECT_EQ(testhilfen::LeseDatei(kopie), inhalt);
+  EXPECT_NE(hinweise[0].find("Zeile 3"), std::string::npos) << hinweise[0];
+  EXPECT_NE(hinweise[0].find("\"" + kopie + "\""), std::string::npos) << hinweise[0];
+
+  TEinstellungen e;
+  LadeEinstellungen(e, reg, "/p/");
+  EXPECT_EQ(e.KommaExp, 5);
+  EXPECT_EQ(*TRegistry(datei).Lies(kAllgemein, "KommaExp"), "5");  // rewritten clean
+  EXPECT_TRUE(TRegistry(datei).HoleHinweise().empty());
+
+  // A second damage on the same day keeps the first copy.
+  testhilfen::SchreibeDatei(datei, "Müll vor jedem Abschnitt=1\n");
+  TRegistry zweite(datei);
+  EXPECT_EQ(testhilfen::LeseDatei(kopie), inhalt);
+  EXPECT_NE(zweite.HoleHinweise().at(0).find("vor dem ersten Abschnitt"), std::string::npos);
+}
+
+TEST(Einstellungen, AReadOnlyFileIsReadButNeverReplaced) {
+  TempOrdner t;
+  const std::string datei = t / "registry.ini";
+  const std::string inhalt = "[" + kAllgemein + "]\nKommaExp=4\nTextTab=/weg.TAB\n";
+  testhilfen::SchreibeDatei(datei, inhalt);
+  ASSERT_EQ(::chmod(datei.c_str(), 0444), 0);
+  TRegistry reg(datei);
+  TEinstellungen e;
+  LadeEinstellungen(e, reg, "/p/");
+  EXPECT_EQ(e.KommaExp, 4);
+  EXPECT_EQ(e.MinAbstand, 0.01);
+  EXPECT_EQ(testhilfen::LeseDatei(datei), inhalt);
+  const auto hinweise = reg.HoleHinweise();
+  ASSERT_EQ(hinweise.size(), 1u);
+  EXPECT_NE(hinweise[0].find("schreibgeschützt"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat(datei.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+
+  // Something at the place of the file that cannot be read is not taken for no file.
+  std::filesystem::create_directories(t / "ordner.ini");
+  EXPECT_THROW(TRegistry(t / "ordner.ini"), EDateiFehler);
 }
 
 TEST(Einstellungen, MissingFileSettingIsUsedButRepairedInTheFile) {

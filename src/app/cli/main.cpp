@@ -2,10 +2,12 @@
 //
 //   parzella-cli SCRIPT [P1..P5]
 //
-// Protocol lines go to standard output as they are written; failed commands are also
-// reported on standard error. Exit status: 0 when no command failed, 1 when one did,
-// 2 for usage errors, a script that cannot be read, a log that cannot be created or a
-// start-up failure (for example a setting that does not convert).
+// Protocol lines go to standard output as they are written; failed commands, lines
+// that look like misspelt commands, and the warnings and errors a window would show in
+// a message box are reported on standard error. Exit status: 0 when no command failed,
+// 1 when one did (or an error was reported), 2 for usage errors, a script that cannot
+// be read, a log that cannot be created or written, or a start-up failure (for example
+// a setting that does not convert or lies outside its range).
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  TKeineDialoge dialoge;
+  TKeineDialoge dialoge(std::cerr, "parzella-cli: ");
   std::unique_ptr<THauptModell> modell;
   try {
     TRegistry registry(TRegistry::StandardDatei());
@@ -86,9 +88,10 @@ int main(int argc, char** argv) {
   batch.BeobachteLog([](const std::string& zeile) {
     if (zeile.rfind("Programmfehler: ", 0) == 0) std::cerr << "parzella-cli: " << zeile << "\n";
   });
+  batch.BeobachteWarnung([](const std::string& text) { std::cerr << "parzella-cli: Warnung: " << text << "\n"; });
   try {
     const bool fehler = batch.Ausfuehren(skript);
-    return fehler ? 1 : 0;
+    return fehler || dialoge.AnzahlFehler() > 0 ? 1 : 0;
   } catch (const std::exception& e) {
     std::cerr << "parzella-cli: " << e.what() << "\n";
     return 2;
