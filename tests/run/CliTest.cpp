@@ -108,3 +108,16 @@ TEST(Cli, ALogThatCannotBeWrittenFailsTheRun) {
   for (const auto& d : std::filesystem::directory_iterator(t.Pfad()))
     EXPECT_EQ(d.path().filename().string().find("lauf.log"), std::string::npos) << d.path();
 }
+
+// `make run` reports what parzella-cli reports: a failed command is no success there.
+TEST(Cli, SampleRunPassesTheExitStatusOn) {
+  TempOrdner t;
+  SchreibeDatei(t / "build/bin/parzella-cli", "#!/bin/sh\nexit $FAKE_STATUS\n");
+  std::filesystem::permissions(t / "build/bin/parzella-cli", std::filesystem::perms::owner_all);
+  for (int status : {0, 1, 2}) {
+    const std::string cmd = "PARZELLA_SAMPLE_OUT='" + (t / "out") + "' FAKE_STATUS=" + std::to_string(status) +
+                            " bash '" PARZELLA_SOURCE_DIR "/scripts/run-sample' '" + (t / "build") + "' >/dev/null 2>&1";
+    const int rc = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, status);
+  }
+}
