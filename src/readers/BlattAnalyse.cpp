@@ -375,15 +375,22 @@ void TBlattAnalyse::AnalysiereBlatt(const std::string& Dateiname, bool NurMSDOS,
   o.Toleranz = d.MinAbstand;
   o.MindestensEinZwischenpunkt = true;
   std::string layer;
-  auto zahl = [&] { return StrToFloatKomma(l.Wert, d.Komma); };
+  auto zahl = [&] { return l.Koordinate(); };
 
-  if (SucheEntities(l)) {
+  // A drawing cut off anywhere, or no drawing at all, must not pass as analysed.
+  if (!SucheEntities(l)) l.Fehler("die Zeichnung hat keinen Abschnitt ENTITIES (leer, abgeschnitten oder keine DXF-Datei)");
+  bool sectionEnde = false, dateiEnde = false;
+  {
     while (true) {
       if (l.Code != 0) {
         if (!l.LesePaar()) break;
         continue;
       }
       const std::string& e = l.Wert;
+      if (e == "EOF") {
+        dateiEnde = true;
+        break;
+      }
       if (e == "LINE") {
         LeseLINE(l, linien, o, layer);
       } else if (e == "POLYLINE") {
@@ -443,10 +450,13 @@ void TBlattAnalyse::AnalysiereBlatt(const std::string& Dateiname, bool NurMSDOS,
         if (fertig != "V" && fertig != "U")
           throw EAltesFormat("Ungültige DKM-Struktur - Fertigstellungsindikatoren fehlen!");
       } else {
+        if (e == "ENDSEC") sectionEnde = true;
         l.Verwerfen();
       }
     }
   }
+  if (!sectionEnde) l.Fehler("der Abschnitt ENTITIES endet ohne ENDSEC (Datei abgeschnitten?)");
+  if (!dateiEnde) l.Fehler("die Zeichnung endet ohne EOF (Datei abgeschnitten?)");
 
   d.Blaetter.Insert(s.Datei.Text(), s);
   if (s.Blatt.Laenge > 0) {
@@ -599,8 +609,8 @@ bool TBlattAnalyse::LabelBestaetigt(const TKGLabel& Label, std::int32_t Polygon)
       double r = 0, h = 0;
       while (l.LesePaar() && l.Code != 0) {
         if (l.Code == 2) block = l.Wert;
-        if (l.Code == 10) r = StrToFloatKomma(l.Wert, d.Komma);
-        if (l.Code == 20) h = StrToFloatKomma(l.Wert, d.Komma);
+        if (l.Code == 10) r = l.Koordinate();
+        if (l.Code == 20) h = l.Koordinate();
       }
       if (block != "GN1" && block != "GN1G" && block != "GN2" && block != "GN2G") continue;
       if (!(l.Code == 0 && l.Wert == "ATTRIB")) continue;

@@ -22,9 +22,19 @@ void TBlattLieferungsAnalyse::ScanneDateien(THauptModell& M, bool Blaetter) {
   for (std::size_t i = 0; i < M.DateiListe.size(); ++i) {
     M.Protokolliere("analysiere " + std::to_string(i + 1) + " " + M.DateiEintraege[i]);
     bool mbnr = false, vollstaendig = false;
-    blatt_.AnalysiereBlatt(M.DateiListe[i], E.nurMSDOS, mbnr, vollstaendig);
+    const std::string& datei = M.DateiListe[i];
+    // Every error of the analysis names the file it is about.
+    try {
+      blatt_.AnalysiereBlatt(datei, E.nurMSDOS, mbnr, vollstaendig);
+    } catch (const EEingabeFehler&) {
+      throw;
+    } catch (const EAltesFormat& e) {
+      throw EAltesFormat(datei + ": " + e.what());
+    } catch (const EKonvertierungsFehler& e) {
+      throw EEingabeFehler(datei + ": " + e.what());
+    }
     // Community drawings carry no sheet header.
-    if (!mbnr && Blaetter) throw EFehler("MBNR-Block nicht gefunden!");
+    if (!mbnr && Blaetter) throw EEingabeFehler(datei + ": MBNR-Block nicht gefunden!");
     if (!mbnr) continue;
     if (!vollstaendig) M.Protokolliere("unvollständig geprüftes Blatt");
     if (blatt_.LetztesBlattDatum() > M.DatumMax) M.DatumMax = blatt_.LetztesBlattDatum();

@@ -239,7 +239,8 @@ TEST(BlattAnalyse, HeaderFaults) {
   TempOrdner t;
   auto kopf = [&](const std::string& wert) {
     SchreibeDatei(t / "G.DXF", "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nINSERT\r\n  2\r\nMBNR\r\n 10\r\n0\r\n 20\r\n0\r\n"
-                               "  0\r\nATTRIB\r\n  1\r\n" + wert + "\r\n  2\r\n1*34*50*0*11\r\n  0\r\nSEQEND\r\n  0\r\nEOF\r\n");
+                               "  0\r\nATTRIB\r\n  1\r\n" + wert + "\r\n  2\r\n1*34*50*0*11\r\n  0\r\nSEQEND\r\n"
+                               "  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
     TBlattAnalyse a;
     a.InitAnalyse('.', false, true, 0.0005, 0.01);
     bool mbnr = false, voll = false;

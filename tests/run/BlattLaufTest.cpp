@@ -176,7 +176,7 @@ TEST(BlattLauf, ASheetWithoutHeaderStopsTheAnalysis) {
   b.m->DoDateiDazu(t / "G1.DXF");
   EXPECT_THROW(b.m->DoKGAnalyse(true), EFehler);
   EXPECT_THAT(b.m->Protokoll.Zeilen(),
-              ElementsAre("analysiere 1 G1.DXF", "Programmfehler aufgetreten:", "MBNR-Block nicht gefunden!"));
+              ElementsAre("analysiere 1 G1.DXF", "Programmfehler aufgetreten:", (t / "G1.DXF") + ": MBNR-Block nicht gefunden!"));
   EXPECT_TRUE(b.m->DateiListe.empty());
   EXPECT_TRUE(b.m->bFehlerAllgemein);
 }
