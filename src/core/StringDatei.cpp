@@ -342,12 +342,19 @@ void TZeichentabelle::Lade(const std::string& Dateiname) {
   if (!DateiExistiert(Dateiname)) throw EFehler(Dateiname + "\rnicht gefunden!");
   TFileStreamLineAll leser(Dateiname);
   std::string zeile;
+  std::int64_t nr = 0;
   while (leser.ReadLn(zeile)) {
+    ++nr;
     if (zeile.rfind("Rem", 0) == 0 || zeile.rfind("REM", 0) == 0) continue;
     const std::size_t tab = zeile.find('\t');
     if (tab == std::string::npos) continue;
-    const std::int32_t von = StrToIntKomma(zeile.substr(0, tab), '.');
-    const std::int32_t nach = StrToIntKomma(zeile.substr(tab + 1, 255), '.');
+    std::int32_t von = 0, nach = 0;
+    try {
+      von = StrToIntKomma(zeile.substr(0, tab), '.');
+      nach = StrToIntKomma(zeile.substr(tab + 1, 255), '.');
+    } catch (const EKonvertierungsFehler& e) {
+      throw EKonvertierungsFehler(Dateiname + ", Zeile " + std::to_string(nr) + ": " + e.what());
+    }
     if (von >= 1 && von <= 254 && nach >= 1 && nach <= 254)
       tabelle_[von] = static_cast<std::uint8_t>(nach);
   }
