@@ -97,7 +97,6 @@ TRegistry::TRegistry(std::string Datei) : datei_(std::move(Datei)) {
   schreibgeschuetzt_ = IstSchreibgeschuetzt(datei_);
 
   std::string defekt;  // why the file does not parse; empty when it does
-  if (inhalt->find('\0') != std::string::npos) defekt = "sie enthält Binärdaten";
   Abschnitt* aktuell = nullptr;
   std::size_t pos = 0;
   for (int nr = 1; pos < inhalt->size(); ++nr) {
@@ -106,6 +105,12 @@ TRegistry::TRegistry(std::string Datei) : datei_(std::move(Datei)) {
     std::string zeile = inhalt->substr(pos, ende - pos);
     pos = ende + 1;
     if (!zeile.empty() && zeile.back() == '\r') zeile.pop_back();
+    if (zeile.find('\0') != std::string::npos) {
+      // Binary garbage is no setting; keeping it would carry the damage into the
+      // rewritten file.
+      if (defekt.empty()) defekt = "Zeile " + std::to_string(nr) + " enthält Binärdaten";
+      continue;
+    }
     const std::string t = Trim(zeile);
     if (t.empty() || t[0] == ';' || t[0] == '#') continue;
     if (t.front() == '[' && t.back() == ']') {
@@ -152,6 +157,7 @@ void TRegistry::BewahreDefekteDatei(const std::string& Inhalt, const std::string
       if (fehler == EEXIST) continue;
       break;
     }
+    fehler = 0;
     const bool ok = SchreibeAlles(fd, Inhalt, fehler) && ::fsync(fd) == 0;
     if (!ok && fehler == 0) fehler = errno;
     if (::close(fd) != 0 && ok) fehler = errno;
@@ -167,7 +173,7 @@ void TRegistry::BewahreDefekteDatei(const std::string& Inhalt, const std::string
     hinweis += " Sie wurde als \"" + kopie + "\" aufbewahrt.";
   } else {
     // Without a copy the damaged file must not be replaced.
-    schreibgeschuetzt_ = true;
+    ungesichert_ = true;
     hinweis += " Sie konnte nicht gesichert werden (" + Grund(fehler) + ") und wird daher nicht verändert.";
   }
   hinweis += " Die lesbaren Werte werden verwendet, fehlende mit ihren Vorgaben.";
@@ -248,6 +254,10 @@ void TRegistry::LoescheSchluessel(const std::string& Schluessel) {
 
 void TRegistry::Speichere() {
   if (!geaendert_) return;
+  if (ungesichert_) {
+    geaendert_ = false;
+    return;
+  }
   if (schreibgeschuetzt_) {
     hinweise_.push_back("Die Einstellungsdatei \"" + datei_ +
                         "\" ist schreibgeschützt und bleibt unverändert; fehlende oder berichtigte Werte "

@@ -57,6 +57,7 @@ class TRegistry {
   std::vector<Abschnitt> abschnitte_;
   bool geaendert_ = false;
   bool schreibgeschuetzt_ = false;
+  bool ungesichert_ = false;  // damaged and no copy kept: must not be replaced
   std::vector<std::string> hinweise_;
 };
 

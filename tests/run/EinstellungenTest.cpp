@@ -187,11 +187,17 @@ TEST(Einstellungen, ADamagedFileIsKeptAsideAndTheReadableValuesStay) {
   EXPECT_EQ(*TRegistry(datei).Lies(kAllgemein, "KommaExp"), "5");  // rewritten clean
   EXPECT_TRUE(TRegistry(datei).HoleHinweise().empty());
 
-  // A second damage on the same day keeps the first copy.
-  testhilfen::SchreibeDatei(datei, "Müll vor jedem Abschnitt=1\n");
+  // A second damage on the same day keeps the first copy; binary garbage is not
+  // carried into the rewritten file.
+  testhilfen::SchreibeDatei(datei, "Müll vor jedem Abschnitt=1\n[" + kAllgemein + "]\nParam1=a" + std::string(1, '\0') + "b\n");
   TRegistry zweite(datei);
   EXPECT_EQ(testhilfen::LeseDatei(kopie), inhalt);
   EXPECT_NE(zweite.HoleHinweise().at(0).find("vor dem ersten Abschnitt"), std::string::npos);
+  LadeEinstellungen(e, zweite, "/p/");
+  EXPECT_EQ(e.Param1, "");
+  TRegistry dritte(datei);
+  EXPECT_EQ(dritte.HoleHinweise(), std::vector<std::string>{});
+  EXPECT_FALSE(dritte.Geaendert());
 }
 
 TEST(Einstellungen, AReadOnlyFileIsReadButNeverReplaced) {
