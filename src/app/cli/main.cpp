@@ -33,8 +33,12 @@ void Hilfe() {
                "Einstellungen: $PARZELLA_REGISTRY, sonst $XDG_CONFIG_HOME/Orvanto/registry.ini\n"
                "(~/.config/Orvanto/registry.ini).\n"
                "\n"
+               "Warnungen (auch Zeilen, die wie falsch geschriebene Befehle aussehen) und\n"
+               "Fehler stehen auf der Standardfehlerausgabe.\n"
+               "\n"
                "Rückgabewert: 0 ohne Fehler, 1 wenn ein Befehl fehlschlug, 2 bei falschem\n"
-               "Aufruf, unlesbarem Skript, nicht anlegbarer Log-Datei oder Startfehler.\n"
+               "Aufruf, unlesbarem Skript, nicht anleg- oder schreibbarer Log-Datei oder\n"
+               "Startfehler (etwa einer Einstellung außerhalb ihres Bereichs).\n"
                "\n"
                "  --help      diese Hilfe\n"
                "  --version   Programmversion\n";
