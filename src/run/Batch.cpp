@@ -370,14 +370,29 @@ void TBatch::Befehl(const std::string& k, const std::string& zeile, TSkript& skr
   } else if (k == "KGANALYSE") {
     m_.DoKGAnalyse(true);
   } else if (k == "GDB_GST") {
-    if (!m_.E.Stichtagsdaten) NochNichtVerfuegbar("GDB_GST mit einer einzelnen Datei");
-    m_.GDBGrundstueckOrdner = MitTrenner(arg);
+    // With reference-date data the folder is read per community during the run;
+    // otherwise the one file is loaded now.
+    if (m_.E.Stichtagsdaten) {
+      std::error_code ec;
+      if (!std::filesystem::is_directory(arg, ec)) throw EBatchFehler("Der Ordner \"" + arg + "\" wurde nicht gefunden.");
+      m_.GDBGrundstueckOrdner = MitTrenner(arg);
+    } else {
+      m_.Stufen().FreigebenGDB();
+      m_.Stufen().LadeGDBDatei(arg, false, false);
+    }
     m_.Grundstuecksdaten = true;
     m_.EigentuemerdatenAktiv = true;
   } else if (k == "GDB_EIG") {
     if (!m_.EigentuemerdatenAktiv) throw EBatchFehler("GDB-Grundstücksdaten sind nicht geladen!");
-    if (!m_.E.Stichtagsdaten) NochNichtVerfuegbar("GDB_EIG mit einer einzelnen Datei");
-    m_.GDBEigentuemerOrdner = MitTrenner(arg);
+    if (m_.E.Stichtagsdaten) {
+      std::error_code ec;
+      if (!std::filesystem::is_directory(arg, ec)) throw EBatchFehler("Der Ordner \"" + arg + "\" wurde nicht gefunden.");
+      m_.GDBEigentuemerOrdner = MitTrenner(arg);
+    } else {
+      m_.Stufen().FreigebenGDBEigentuemer();
+      LadeZeichentabelle(m_.E.TextTab);
+      m_.Stufen().LadeGDBDatei(arg, true, m_.E.GDBEigFilterAustria);
+    }
     m_.Eigentuemerdaten = true;
   } else if (k == "LÖSCHE_GDB_GST") {
     m_.Stufen().FreigebenGDB();
@@ -385,6 +400,7 @@ void TBatch::Befehl(const std::string& k, const std::string& zeile, TSkript& skr
     m_.Eigentuemerdaten = false;
     m_.EigentuemerdatenAktiv = false;
   } else if (k == "LÖSCHE_GDB_EIG") {
+    m_.Stufen().FreigebenGDBEigentuemer();
     m_.Eigentuemerdaten = false;
   } else if (k == "LÖSCHE_KGLISTE") {
     auswahl_.reset();
