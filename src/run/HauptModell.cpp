@@ -168,6 +168,7 @@ void THauptModell::ProtokolliereEinstellungen() {
   }
   Protokolliere("Nachkommastellen Export:");
   Protokolliere(FloatToStrKomma(E.KommaExp, 0, dez));
+  Protokolliere(Koordinaten.DatumsUebergangText());
 }
 
 void THauptModell::SetUmbildungZiel() {
