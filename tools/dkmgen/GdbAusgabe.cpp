@@ -13,7 +13,7 @@ namespace dkmgen {
 namespace {
 
 struct TAbschnitt {
-  std::string BA, NU;
+  std::string Symbol, BA, NU;
   long Flaeche = 0;
   long EMZ = -1;
 };
@@ -50,10 +50,26 @@ std::vector<TAbschnitt> Abschnitte(const TLieferung& L, const TGrundstueck& g, T
   std::vector<TAbschnitt> aus;
   for (const auto& [sym, a] : flaechen) {
     TAbschnitt s;
+    s.Symbol = sym;
     TLieferung::Nutzung(sym, s.BA, s.NU);
     s.Flaeche = std::lround(a);
     if (s.BA == "2") s.EMZ = std::lround(a * z.Real(0.3, 0.7));
     aus.push_back(s);
+  }
+  return aus;
+}
+
+// The sections as the register holds them. Injected deviations are applied after the
+// draws, so every other parcel keeps the figures of the clean delivery.
+std::vector<TAbschnitt> Registriert(const TLieferung& L, const TGrundstueck& g, TZufall& z) {
+  auto aus = Abschnitte(L, g, z);
+  if (g.GdbFehlt) return {};
+  for (auto& a : aus) {
+    auto u = g.GdbUmcodiert.find(a.Symbol);
+    if (u == g.GdbUmcodiert.end()) continue;
+    a.BA = u->second.first;
+    a.NU = u->second.second;
+    a.EMZ = a.BA == "2" ? a.Flaeche / 2 : -1;
   }
   return aus;
 }
@@ -120,6 +136,29 @@ std::vector<std::string> Stuecke(const std::string& Utf8, std::size_t n) {
   return aus;
 }
 
+TAbschnitt Ohne(const TGdbAbschnitt& o) {
+  TAbschnitt a;
+  a.BA = o.BA;
+  a.NU = o.NU;
+  a.Flaeche = o.Flaeche;
+  a.EMZ = o.EMZ;
+  return a;
+}
+
+// 2012 layout: column 21 blank, benefit kind in 20, use in 22-23.
+std::string ZeileFest(const std::string& kg, const std::string& Haupt, const std::string& Unter, bool G, const TAbschnitt& a, int EZ) {
+  bool bau = !Haupt.empty() && Haupt[0] == '.';
+  std::string haupt = bau ? Haupt.substr(1) : Haupt;
+  return kg + (bau ? "." : " ") + Rechts(haupt, 5) + Links(Unter, 5) + " " + (G ? "G" : " ") + " " + a.BA + " " + a.NU + " " + "0" +
+         Rechts(std::to_string(a.Flaeche), 9) + Rechts(a.EMZ < 0 ? "" : std::to_string(a.EMZ), 7) + " " + Links("", 18) + " " +
+         Rechts(kg, 5) + " " + Rechts(std::to_string(EZ), 5) + "\r\n";
+}
+
+std::string ZeileCsv(const std::string& kg, const std::string& Nummer, bool G, const TAbschnitt& a, int EZ) {
+  return kg + ";" + Nummer + ";" + (G ? "G" : "") + ";" + a.BA + ";" + a.NU + ";;0;" + std::to_string(a.Flaeche) + ";" +
+         (a.EMZ < 0 ? "" : std::to_string(a.EMZ)) + ";;;" + kg + ";" + std::to_string(EZ) + "\r\n";
+}
+
 }  // namespace
 
 void SchreibeGdbFest(const TLieferung& L, const std::string& Ordner) {
@@ -130,17 +169,10 @@ void SchreibeGdbFest(const TLieferung& L, const std::string& Ordner) {
     std::string gst;
     for (const auto& gs : L.Grundstuecke) {
       if (gs.Gemeinde != g) continue;
-      bool bau = !gs.Haupt.empty() && gs.Haupt[0] == '.';
-      std::string haupt = bau ? gs.Haupt.substr(1) : gs.Haupt;
-      for (const auto& a : Abschnitte(L, gs, z)) {
-        // 2012 layout: column 21 blank, benefit kind in 20, use in 22-23.
-        std::string zeile = kg + (bau ? "." : " ") + Rechts(haupt, 5) + Links(gs.Unter, 5) + " " + (gs.G ? "G" : " ") + " " +
-                            a.BA + " " + a.NU + " " + "0" + Rechts(std::to_string(a.Flaeche), 9) +
-                            Rechts(a.EMZ < 0 ? "" : std::to_string(a.EMZ), 7) + " " + Links("", 18) + " " + Rechts(kg, 5) + " " +
-                            Rechts(std::to_string(gs.EZ), 5);
-        gst += zeile + "\r\n";
-      }
+      for (const auto& a : Registriert(L, gs, z)) gst += ZeileFest(kg, gs.Haupt, gs.Unter, gs.G != gs.GdbGVertauscht, a, gs.EZ);
     }
+    for (const auto& o : L.GdbOhneGrundstueck)
+      if (o.Gemeinde == g) gst += ZeileFest(kg, o.Haupt, o.Unter, false, Ohne(o), o.EZ);
     SchreibeDatei(Ordner + "/GST" + kg + ".ASC", parzella::Utf8ToAnsi(gst));
     std::string eig;
     for (const auto& [ez, liste] : Eigentuemer(L, g))
@@ -162,10 +194,10 @@ void SchreibeGdbCsv(const TLieferung& L, const std::string& Ordner) {
     std::string gst = "KG-NR;GST-NR;G;BA;NU;TIND;IND;FLAECHE;EMZ;GFN;GFT;KG-EZ;EZ\r\n";
     for (const auto& gs : L.Grundstuecke) {
       if (gs.Gemeinde != g) continue;
-      for (const auto& a : Abschnitte(L, gs, z))
-        gst += kg + ";" + gs.Nummer() + ";" + (gs.G ? "G" : "") + ";" + a.BA + ";" + a.NU + ";;0;" + std::to_string(a.Flaeche) + ";" +
-               (a.EMZ < 0 ? "" : std::to_string(a.EMZ)) + ";;;" + kg + ";" + std::to_string(gs.EZ) + "\r\n";
+      for (const auto& a : Registriert(L, gs, z)) gst += ZeileCsv(kg, gs.Nummer(), gs.G != gs.GdbGVertauscht, a, gs.EZ);
     }
+    for (const auto& o : L.GdbOhneGrundstueck)
+      if (o.Gemeinde == g) gst += ZeileCsv(kg, o.Nummer(), false, Ohne(o), o.EZ);
     SchreibeDatei(Ordner + "/GST" + kg + ".CSV", parzella::Utf8ToAnsi(gst));
     std::string eig =
         "KG;GB;EZ;LNR;ZAEHLER;NENNER;TITEL_VOR;NAME;VORNAME;TITEL_NACH;GEBURTSDATUM;VERTRETUNG;IST_JURISTISCH;BEZEICHNUNG;"

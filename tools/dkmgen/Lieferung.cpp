@@ -98,6 +98,7 @@ void TLieferung::Erzeuge() {
   BildeBlaetter();
   WaehleVeraenderung();
   InjiziereFehler();
+  InjiziereGdbFehler();
 }
 
 TZone TLieferung::ZoneAn(int Gemeinde, TPunkt p, std::uint32_t Wurf) const {
@@ -1134,6 +1135,152 @@ void TLieferung::InjiziereFehler() {
     if (!wahl) wahl = &Blaetter[Blaetter.size() / 2];
     FehlendeBlaetter.insert(wahl->Datei());
     Fehler.push_back({"missing-sheet", "Blatt " + wahl->Datei() + " fehlt in der Lieferung", {wahl->X0() + 312.5, wahl->Y0() + 250}});
+  }
+}
+
+// Faults of the land register against the map. The map stays as it is; the register
+// loses a parcel, gains a section without a parcel, registers a land use under other
+// codes or a boundary-cadastre marker the other way round. Each deviation is built so
+// that exactly one rule of the join catches it, and the parcels are picked by position
+// alone, so the choice does not depend on which other faults are injected.
+void TLieferung::InjiziereGdbFehler() {
+  const bool fehlt = Opt.Fehler.count("gdb-missing-parcel") > 0, ohne = Opt.Fehler.count("gdb-orphan-section") > 0,
+             nutzung = Opt.Fehler.count("gdb-landuse") > 0, grenz = Opt.Fehler.count("gdb-boundary-cadastre") > 0;
+  if (!fehlt && !ohne && !nutzung && !grenz) return;
+  const std::string kGrundstueckGdb = "Grundstück <> GDB!";
+  std::set<std::size_t> belegt;
+  auto kg = [&](const TGrundstueck& g) { return Gemeinden[static_cast<std::size_t>(g.Gemeinde)].Nummer; };
+  // Exactly one number, so that no other fault muddles the parcel's identity.
+  auto nummerDa = [&](std::size_t gi) {
+    int anzahl = 0;
+    for (const auto& n : Nummern)
+      if (n.Grundstueck == static_cast<int>(gi)) ++anzahl;
+    return anzahl == 1;
+  };
+  // The first parcel of the community in key order is left alone: a join that counts
+  // section positions from zero could take it for "no section".
+  auto ersterSchluessel = [&](int gm) {
+    std::string min;
+    for (const auto& g : Grundstuecke)
+      if (g.Gemeinde == gm && (min.empty() || kg(g) + g.Nummer() < min)) min = kg(g) + g.Nummer();
+    return min;
+  };
+  // A land parcel of community gm with its number, from a fixed share of the list on.
+  auto waehle = [&](int gm, double Anteil, const auto& Passt) -> std::size_t {
+    std::size_t n = Grundstuecke.size(), start = static_cast<std::size_t>(Anteil * static_cast<double>(n));
+    for (std::size_t k = 0; k < n; ++k) {
+      std::size_t gi = (start + k) % n;
+      const auto& g = Grundstuecke[gi];
+      if (g.Gemeinde != gm || g.Art != TArt::Normal || belegt.count(gi) || !nummerDa(gi) || kg(g) + g.Nummer() == ersterSchluessel(gm) ||
+          !Passt(g, gi))
+        continue;
+      belegt.insert(gi);
+      return gi;
+    }
+    return n;
+  };
+  const int letzte = static_cast<int>(Gemeinden.size()) - 1;
+
+  if (fehlt) {
+    // One whose folio keeps other parcels, so that its owners still own something.
+    std::size_t gi = waehle(0, 0.3, [&](const TGrundstueck& g, std::size_t i) {
+      for (std::size_t j = 0; j < Grundstuecke.size(); ++j)
+        if (j != i && Grundstuecke[j].Gemeinde == g.Gemeinde && Grundstuecke[j].EZ == g.EZ) return true;
+      return false;
+    });
+    if (gi < Grundstuecke.size()) {
+      auto& g = Grundstuecke[gi];
+      g.GdbFehlt = true;
+      TFehler f{"gdb-missing-parcel", "Grundstück " + kg(g) + " " + g.Nummer() + " fehlt im GDB", g.NummerPos};
+      f.Kg = kg(g);
+      f.Parzelle = g.Nummer();
+      f.Meldung = kGrundstueckGdb;
+      Fehler.push_back(f);
+    }
+  }
+  if (ohne) {
+    // A parcel the register already knows and the map not yet: the next free main
+    // number after the land parcels (roads are numbered from the next hundred on).
+    int hoechste = 0, ez = 1;
+    for (const auto& g : Grundstuecke) {
+      if (g.Gemeinde != 0 || g.Art != TArt::Normal || g.Haupt.empty() || g.Haupt[0] == '.') continue;
+      int h = std::stoi(g.Haupt);
+      if (h >= hoechste) { hoechste = h; ez = g.EZ; }
+    }
+    TGdbAbschnitt a;
+    a.Gemeinde = 0;
+    a.Haupt = Zahl(hoechste + 1);
+    a.BA = "2";
+    a.NU = "01";
+    a.Flaeche = 1873;
+    a.EMZ = 974;
+    a.EZ = ez;
+    GdbOhneGrundstueck.push_back(a);
+    TFehler f{"gdb-orphan-section", "GDB-Abschnitt " + Gemeinden[0].Nummer + " " + a.Nummer() + " ohne Grundstück in der Karte", {}};
+    f.OhnePos = true;
+    f.Kg = Gemeinden[0].Nummer;
+    f.Parzelle = a.Nummer();
+    f.Meldung = "GDB ohne eind. Grundstück!";
+    Fehler.push_back(f);
+  }
+  if (nutzung) {
+    // A parcel with one land use, no building and its symbol on one sheet: its only
+    // section then carries neither the symbol's benefit kind nor its use.
+    auto symbolVon = [&](int Flaeche) -> const TNutzSymbol* {
+      for (const auto& s : Symbole)
+        if (s.Flaeche == Flaeche && s.Gebaeude < 0) return &s;
+      return nullptr;
+    };
+    auto einBlatt = [&](std::size_t gi) {
+      auto r = GrundstueckRing(static_cast<int>(gi));
+      for (auto p : r)
+        if (ZelleX(p.x) != ZelleX(r[0].x) || ZelleY(p.y) != ZelleY(r[0].y)) return false;
+      return true;
+    };
+    auto passt = [&](const TGrundstueck& g, std::size_t gi) {
+      return g.Flaechen.size() == 1 && GebaeudeIn(g.Flaechen[0]).empty() && symbolVon(g.Flaechen[0]) && einBlatt(gi);
+    };
+    std::size_t gi = waehle(0, 0.5, passt);
+    if (gi == Grundstuecke.size()) gi = waehle(0, 0.5, [&](const TGrundstueck& g, std::size_t) {
+      return g.Flaechen.size() == 1 && GebaeudeIn(g.Flaechen[0]).empty() && symbolVon(g.Flaechen[0]);
+    });
+    if (gi < Grundstuecke.size()) {
+      auto& g = Grundstuecke[gi];
+      const TNutzSymbol* s = symbolVon(g.Flaechen[0]);
+      std::string ba, nu;
+      Nutzung(s->Name, ba, nu);
+      for (auto [b, n] : std::vector<std::pair<std::string, std::string>>{{"6", "02"}, {"8", "05"}, {"2", "03"}})
+        if (b != ba && n != nu) {
+          g.GdbUmcodiert[s->Name] = {b, n};
+          TFehler f{"gdb-landuse",
+                    "Nutzungssymbol " + s->Name + " (" + ba + nu + ") in Grundstück " + kg(g) + " " + g.Nummer() + ", im GDB nur " + b + n,
+                    s->Pos};
+          f.Kg = kg(g);
+          f.Parzelle = g.Nummer();
+          f.Symbol = s->Name;
+          f.Meldung = "Nutzungsfläche ohne GDB!";
+          Fehler.push_back(f);
+          break;
+        }
+    }
+  }
+  if (grenz) {
+    // Both directions, one per community where there are two: the map's "G" missing in
+    // the register, and a register "G" the map does not draw.
+    for (bool imPlan : {true, false}) {
+      int gm = imPlan ? 0 : letzte;
+      std::size_t gi = waehle(gm, 0.5, [&](const TGrundstueck& g, std::size_t) { return g.G == imPlan; });
+      if (gi == Grundstuecke.size()) continue;
+      auto& g = Grundstuecke[gi];
+      g.GdbGVertauscht = true;
+      TFehler f{"gdb-boundary-cadastre",
+                "Grundstück " + kg(g) + " " + g.Nummer() + (imPlan ? " im Grenzkataster, im GDB ohne G" : " im GDB mit G, in der Karte ohne"),
+                g.NummerPos};
+      f.Kg = kg(g);
+      f.Parzelle = g.Nummer();
+      f.Meldung = kGrundstueckGdb;
+      Fehler.push_back(f);
+    }
   }
 }
 

@@ -4,8 +4,10 @@
 // same injected faults.
 #pragma once
 #include <array>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Netz.h"
@@ -43,6 +45,22 @@ struct TGrundstueck {
   double Flaeche = 0;
   int EZ = 0;
   TPunkt NummerPos;  // insertion point of its number (also when a fault removed the number)
+  // How the land register deviates from the map (injected faults only): the parcel is
+  // not registered, it is registered with the other boundary-cadastre marker, or a land
+  // use of it is registered under other codes (symbol -> benefit kind, use).
+  bool GdbFehlt = false;
+  bool GdbGVertauscht = false;
+  std::map<std::string, std::pair<std::string, std::string>> GdbUmcodiert;
+  std::string Nummer() const { return Unter.empty() ? Haupt : Haupt + "/" + Unter; }
+};
+
+// A land-register section of a parcel that the map does not have (injected fault).
+struct TGdbAbschnitt {
+  int Gemeinde = -1;
+  std::string Haupt, Unter;
+  std::string BA, NU;
+  long Flaeche = 0, EMZ = -1;
+  int EZ = 0;
   std::string Nummer() const { return Unter.empty() ? Haupt : Haupt + "/" + Unter; }
 };
 
@@ -112,8 +130,14 @@ struct TSonstSymbol {
 };
 
 struct TFehler {
+  TFehler(std::string Art_, std::string Beschreibung_, TPunkt Pos_)
+      : Art(std::move(Art_)), Beschreibung(std::move(Beschreibung_)), Pos(Pos_) {}
   std::string Art, Beschreibung;
   TPunkt Pos;
+  bool OhnePos = false;  // a fault of the land register alone has no place in the map
+  // Land-register faults: community, parcel number, land-use symbol, and the line the
+  // join has to report.
+  std::string Kg, Parzelle, Symbol, Meldung;
 };
 
 struct TBlatt {
@@ -145,6 +169,7 @@ class TLieferung {
   std::vector<TText> Texte;
   std::vector<TSonstSymbol> SonstSymbole;
   std::vector<TFehler> Fehler;
+  std::vector<TGdbAbschnitt> GdbOhneGrundstueck;
   std::vector<TBlatt> Blaetter;
   std::set<std::string> FehlendeBlaetter;  // sheet files left out on purpose
 
@@ -177,6 +202,7 @@ class TLieferung {
   void Beschrifte();
   void BildeBlaetter();
   void InjiziereFehler();
+  void InjiziereGdbFehler();
   void WaehleVeraenderung();
   TZone ZoneAn(int Gemeinde, TPunkt p, std::uint32_t Wurf) const;
 };

@@ -106,8 +106,14 @@ void SchreibeManifest(const TLieferung& L, const std::string& Pfad, const std::s
   j += "],\n  \"faults\": [\n";
   for (std::size_t i = 0; i < L.Fehler.size(); ++i) {
     const auto& f = L.Fehler[i];
-    j += "    {\"kind\": " + J(f.Art) + ", \"description\": " + J(f.Beschreibung) + ", \"point\": " + P(f.Pos) + "}" +
-         (i + 1 < L.Fehler.size() ? "," : "") + "\n";
+    j += "    {\"kind\": " + J(f.Art) + ", \"description\": " + J(f.Beschreibung) + ", \"point\": " + (f.OhnePos ? "null" : P(f.Pos));
+    // Land-register faults name their parcel and the line the join must report for it.
+    if (!f.Meldung.empty()) {
+      j += ", \"kg\": " + J(f.Kg) + ", \"parcel\": " + J(f.Parzelle);
+      if (!f.Symbol.empty()) j += ", \"symbol\": " + J(f.Symbol);
+      j += ", \"report\": " + J(f.Meldung);
+    }
+    j += std::string("}") + (i + 1 < L.Fehler.size() ? "," : "") + "\n";
   }
   j += "  ]\n}\n";
   std::ofstream aus(Pfad, std::ios::binary);

@@ -65,12 +65,26 @@ Options:
                         missing-sheet   one sheet file left out of the delivery
                         crossing-line   a short parcel boundary crossing another
                                         without a shared vertex
+                      Land-register faults (need "gdb"; the map stays clean):
+                        gdb-missing-parcel     a parcel of the map missing from the
+                                               register
+                        gdb-orphan-section     a register section whose parcel the
+                                               map does not have
+                        gdb-landuse            a land use registered with a benefit
+                                               kind and use that its symbol does not
+                                               have
+                        gdb-boundary-cadastre  the boundary-cadastre marker "G" on one
+                                               side only: in the map but not in the
+                                               register (first community), in the
+                                               register but not in the map (last)
   --no-manifest       Do not write manifest.json.
   --help              Show this text.
 
 The manifest (manifest.json in FOLDER) lists the communities, every parcel with its
 number, area and land-use areas, the sheets and the injected faults with their
-positions.
+positions; a land-register fault also names its community ("kg"), parcel number
+("parcel"), for gdb-landuse the symbol ("symbol"), and the line the join with the
+register reports ("report"). A section without a parcel has no position ("point": null).
 )";
 
 [[noreturn]] void Fehler(const std::string& Text) {
@@ -141,7 +155,9 @@ int main(int argc, char** argv) {
           if (!std::set<std::string>{"sheets", "kg", "va", "shape", "shape-vgg", "shape-va", "gdb"}.count(f)) Fehler("unknown format \"" + f + "\"");
       } else if (a == "--fault") {
         opt.Fehler = Liste(wert());
-        const std::set<std::string> alle{"gap", "missing-number", "two-numbers", "stray-symbol", "missing-sheet", "crossing-line"};
+        const std::set<std::string> alle{"gap",          "missing-number",     "two-numbers",        "stray-symbol",
+                                         "missing-sheet", "crossing-line",     "gdb-missing-parcel", "gdb-orphan-section",
+                                         "gdb-landuse",   "gdb-boundary-cadastre"};
         if (opt.Fehler.count("all")) opt.Fehler = alle;
         for (const auto& f : opt.Fehler)
           if (!alle.count(f)) Fehler("unknown fault \"" + f + "\"");
