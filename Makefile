@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench package clean
 
 deps:
 	@bash scripts/install-deps
@@ -21,6 +21,10 @@ test: build
 
 bench: build
 	@bash scripts/run-bench $(BUILD)
+
+# The Debian package (parzella_<version>_<arch>.deb) in $(BUILD)/.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) build-asan

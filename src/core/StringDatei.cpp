@@ -513,9 +513,19 @@ std::string GetDateiVersion() { return PARZELLA_VERSION; }
 
 std::string ProgrammOrdner() {
   std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  // /proc/self/exe is the executable itself with every symlink resolved, so a link in
+  // ~/bin or /usr/local/bin still leads to the installed tree.
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return MitTrenner(fs::current_path().string());
-  return MitTrenner(exe.parent_path().string());
+  const fs::path bin = exe.parent_path();
+  // A build keeps the tables beside the executables; an install puts them in
+  // share/parzella of the same prefix, so a moved prefix keeps working.
+  for (const char* tabelle : {"Kg.tab", "Nutzungssymbol.tab", "TEXTKONVERTIERUNG.TAB"})
+    if (fs::is_regular_file(bin / tabelle, ec)) return MitTrenner(bin.string());
+  const fs::path installiert = (bin.parent_path() / "share" / "parzella").lexically_normal();
+  if (fs::is_directory(installiert, ec)) return MitTrenner(installiert.string());
+  // Neither: the start-up then names the missing table in the executable's folder.
+  return MitTrenner(bin.string());
 }
 
 std::string MitTrenner(const std::string& Pfad) {

@@ -85,7 +85,9 @@ std::string KonvertiereText(std::string_view Text);
 // Program version, as the window caption shows it.
 std::string GetDateiVersion();
 
-// Folder of the running executable, with a trailing "/".
+// The program folder, with a trailing "/": the executable's folder when it holds the
+// tables (a build), else <prefix>/share/parzella/ beside the executable's bin/ (an
+// install), else the executable's folder.
 std::string ProgrammOrdner();
 // Path with a trailing "/".
 std::string MitTrenner(const std::string& Pfad);
