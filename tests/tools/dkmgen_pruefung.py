@@ -28,6 +28,13 @@ gdal.UseExceptions()
 DKMGEN = sys.argv[1] if len(sys.argv) > 1 else "build/bin/dkmgen"
 QUELLE = sys.argv[2] if len(sys.argv) > 2 else "."
 GEMEINSAM = ["--seed", "7", "--parcels", "40", "--kg", "14168:Umbach", "--kg", "14169:Ursprung"]
+# Land-register faults and the line the join reports for each.
+GDB_FEHLER = {
+    "gdb-missing-parcel": "Grundstück <> GDB!",
+    "gdb-orphan-section": "GDB ohne eind. Grundstück!",
+    "gdb-landuse": "Nutzungsfläche ohne GDB!",
+    "gdb-boundary-cadastre": "Grundstück <> GDB!",
+}
 
 
 def erzeuge(ziel, *weitere):
@@ -84,6 +91,123 @@ def polygone(multi):
     return [ergebnis.GetGeometryRef(i).Clone() for i in range(ergebnis.GetGeometryCount())]
 
 
+def nutzungssymbole():
+    """Land-use symbol -> (benefit kind, use) from the program's table; the first line of a name counts."""
+    tabelle = {}
+    with open(os.path.join(QUELLE, "data", "Nutzungssymbol.tab"), encoding="cp1252") as f:
+        for z in f.read().splitlines():
+            if not z or z[:3] in ("Rem", "REM"):
+                continue
+            felder = z.split("\t") + ["", "", ""]
+            tabelle.setdefault(felder[0][:6], (felder[2].strip()[:1], felder[3].strip()[:2]))
+    return tabelle
+
+
+def gdb_abschnitte(ordner, layout):
+    """The land-use sections of a delivery's parcel files as the register import keeps
+    them: key, boundary-cadastre marker, benefit kind, use (benefit kind and two digits).
+    Lines without GB or EZ are not kept."""
+    def zahl(t):
+        return int(t.strip()) if t.strip() else -1
+    aus = []
+    for p in dateien(os.path.join(ordner, "GDB", layout), "." + layout.lower()):
+        if not os.path.basename(p).upper().startswith("GST"):
+            continue
+        with open(p, encoding="cp1252", newline="") as f:
+            zeilen = f.read().split("\r\n")[:-1]
+        for z in (zeilen if layout == "ASC" else zeilen[1:]):
+            if layout == "ASC":
+                assert z[20] == " ", f"{p}: not the 2012 layout: {z}"
+                unter = z[11:16].strip()
+                a = {"key": (z[0:5] + z[5].strip() + z[6:11].strip() + ("/" + unter if unter else ""))[:20],
+                     "g": z[17].strip(), "ba": z[19].strip(), "nutzung": (z[19] + z[21:23]).strip(),
+                     "flaeche": zahl(z[25:34]), "gb": zahl(z[61:66]), "ez": zahl(z[67:72])}
+            else:
+                f = [t.strip('"') for t in z.split(";")]
+                a = {"key": (f[0] + f[1])[:20], "g": f[2], "ba": f[3], "nutzung": (f[3] + f[4])[:3],
+                     "flaeche": zahl(f[7]), "gb": zahl(f[11]), "ez": zahl(f[12])}
+            if a["gb"] > 0 and a["ez"] > 0:
+                aus.append(a)
+    return aus
+
+
+def karten_grenzkataster(ordner):
+    """Boundary-cadastre marker of every parcel number as the map draws it: the "G"
+    block variants of the community drawings, RSTATUS of the shapefiles."""
+    aus = {}
+    for p in dateien(os.path.join(ordner, "KG"), ".dxf"):
+        for e in ezdxf.readfile(p).modelspace().query("INSERT"):
+            name = e.dxf.name
+            if name.rstrip("G") not in ("GN1", "GN2", "GNP"):
+                continue
+            werte = [a.dxf.text for a in e.attribs]
+            nummer = werte[0] + ("/" + werte[1] if name.startswith("GN2") else "")
+            aus.setdefault(("dxf", e.attribs[0].dxf.tag + nummer), set()).add(name.endswith("G"))
+    for p in dateien(os.path.join(ordner, "SHP"), "gnr_v2.shp"):
+        ds = ogr.Open(p)
+        for f in ds.GetLayer(0):
+            aus.setdefault(("shp", f.GetField("KG") + f.GetField("GNR")), set()).add(f.GetField("RSTATUS") == "G")
+    return aus
+
+
+def gdb_abgleich(parzellen, abschnitte, symbole, voller_code, erweitert=False):
+    """The join of map and register by its three rules: every parcel against its
+    sections, every section against its parcel, every land-use symbol against the
+    sections of its parcel. Returns what the run reports, as (line, kg, parcel).
+
+    voller_code: a symbol's use is compared as benefit kind and use ("201") instead of
+    the use alone ("01", which never equals a three-character register use)."""
+    abschnitte = sorted(abschnitte, key=lambda a: a["key"])
+    bereich = {}
+    for i, a in enumerate(abschnitte):
+        bereich.setdefault(a["key"], [i, i])[1] = i + 1
+    polygon = [-1] * len(abschnitte)
+    meldungen = set()
+    for nr, p in enumerate(parzellen, start=1):
+        schluessel = p["kg"] + p["number"]
+        if schluessel not in bereich:
+            meldungen.add(("Grundstück <> GDB!", p["kg"], p["number"]))
+            continue
+        von, bis = bereich[schluessel]
+        for i in range(von, bis):
+            polygon[i] = nr if polygon[i] == -1 else -2
+        if abschnitte[von]["g"] != ("G" if p["boundary_cadastre"] else ""):
+            meldungen.add(("Grundstück <> GDB!", p["kg"], p["number"]))
+    for i, a in enumerate(abschnitte):
+        if polygon[i] < 1:
+            meldungen.add(("GDB ohne eind. Grundstück!", a["key"][:5], a["key"][5:]))
+    for p in parzellen:
+        if p["kg"] + p["number"] not in bereich:
+            continue
+        von, bis = bereich[p["kg"] + p["number"]]
+        eigene = abschnitte[von:bis]
+        for nf in p["land_use"]:
+            if nf["symbol_point"] == [0.0, 0.0]:  # an area too small to hold its symbol
+                continue
+            b, n = symbole.get(nf["symbol"], ("", ""))
+            treffer = [a for a in eigene if a["nutzung"] == (b + n if voller_code else n)] if n else []
+            if not treffer and not (erweitert and n and b == "0"):
+                treffer = [a for a in eigene if a["ba"] == b]
+            if not treffer:
+                meldungen.add(("Nutzungsfläche ohne GDB!", p["kg"], p["number"]))
+    return meldungen
+
+
+def gdb_befunde(ordner, manifest):
+    """What the join reports for a delivery, the same for both layouts and every reading
+    of the rules; fails when layouts or readings disagree."""
+    symbole = nutzungssymbole()
+    ergebnisse = {}
+    for layout in ("ASC", "CSV"):
+        abschnitte = gdb_abschnitte(ordner, layout)
+        for voller_code in (False, True):
+            for erweitert in (False, True):
+                ergebnisse[(layout, voller_code, erweitert)] = gdb_abgleich(manifest["parcels"], abschnitte, symbole,
+                                                                            voller_code, erweitert)
+    verschieden = {frozenset(e) for e in ergebnisse.values()}
+    assert len(verschieden) == 1, f"{ordner}: layouts or readings disagree: {ergebnisse}"
+    return next(iter(ergebnisse.values()))
+
 class Generator(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -120,12 +244,13 @@ class Generator(unittest.TestCase):
             optionen = set(re.findall(r'a == "(--[a-z-]+)"', f.read()))
         self.assertGreater(len(optionen), 10)
         for o in optionen | {"sheets", "kg", "va", "shape-vgg", "shape-va", "gdb", "gap", "missing-number", "two-numbers",
-                             "stray-symbol", "missing-sheet", "crossing-line"}:
+                             "stray-symbol", "missing-sheet", "crossing-line"} | set(GDB_FEHLER):
             self.assertIn(o, hilfe)
 
     def test_unbekannte_option_und_falsche_werte_scheitern_mit_meldung(self):
         for argumente in (["--bogus"], ["--out", self.tmp.name, "--kg", "123"], ["--out", self.tmp.name, "--fault", "x"],
-                          ["--out", self.tmp.name, "--parcels", "200000"], []):
+                          ["--out", self.tmp.name, "--parcels", "200000"],
+                          ["--out", self.tmp.name, "--formats", "kg", "--fault", "gdb-landuse"], []):
             r = subprocess.run([DKMGEN, *argumente], capture_output=True, text=True)
             self.assertEqual(r.returncode, 2, argumente)
             self.assertIn("dkmgen:", r.stderr)
@@ -345,7 +470,8 @@ class Generator(unittest.TestCase):
         with open(os.path.join(self.f, "manifest.json"), encoding="utf-8") as m:
             manifest = json.load(m)
         arten = {f["kind"] for f in manifest["faults"]}
-        self.assertEqual(arten, {"gap", "missing-number", "two-numbers", "stray-symbol", "missing-sheet", "crossing-line"})
+        self.assertEqual(arten, {"gap", "missing-number", "two-numbers", "stray-symbol", "missing-sheet", "crossing-line"} |
+                         set(GDB_FEHLER))
         fehlend = [s["file"] for s in manifest["sheets"] if s["missing"]]
         self.assertEqual(len(fehlend), 1)
         self.assertFalse(os.path.exists(os.path.join(self.f, "MBL", fehlend[0])))
@@ -360,6 +486,86 @@ class Generator(unittest.TestCase):
         flaechen = polygone(linien_aus_dxf([os.path.join(self.a, k) for k in kg], {"GG", "KG", "PG", "BG"}))
         gestoert = polygone(linien_aus_dxf([os.path.join(self.f, k) for k in kg], {"GG", "KG", "PG", "BG"}))
         self.assertLess(len(gestoert), len(flaechen))
+
+    def test_grundbuch_sauberer_lieferungen_passt_zur_karte(self):
+        # The clean deliveries give the join nothing to report, and hold more than the
+        # rules need: every symbol finds its full code, not just its benefit kind.
+        symbole = nutzungssymbole()
+        lieferungen = [self.a, os.path.join(QUELLE, "tests", "fixtures", "dkm", "basis"),
+                       os.path.join(QUELLE, "examples", "dunkelsteinerwald")]
+        for ordner in lieferungen:
+            with open(os.path.join(ordner, "manifest.json"), encoding="utf-8") as m:
+                manifest = json.load(m)
+            self.assertFalse([f for f in manifest["faults"] if f["kind"] in GDB_FEHLER], ordner)
+            self.assertEqual(gdb_befunde(ordner, manifest), set(), ordner)
+            fest, csv = gdb_abschnitte(ordner, "ASC"), gdb_abschnitte(ordner, "CSV")
+            self.assertEqual(fest, csv, ordner)
+            je_parzelle = {}
+            for a in fest:
+                je_parzelle.setdefault(a["key"], []).append(a)
+            schluessel = [p["kg"] + p["number"] for p in manifest["parcels"]]
+            self.assertEqual(len(schluessel), len(set(schluessel)), ordner)
+            self.assertEqual(set(je_parzelle), set(schluessel), ordner)
+            for p in manifest["parcels"]:
+                eigene = je_parzelle[p["kg"] + p["number"]]
+                self.assertEqual({a["g"] for a in eigene}, {"G" if p["boundary_cadastre"] else ""}, p["number"])
+                codes = {a["nutzung"] for a in eigene}
+                for nf in p["land_use"]:
+                    self.assertIn("".join(symbole[nf["symbol"]]), codes, (p["kg"], p["number"], nf["symbol"]))
+            # The map draws the markers that the manifest lists.
+            karte = {(p["kg"] + p["number"]): p["boundary_cadastre"] for p in manifest["parcels"]}
+            gezeichnet = karten_grenzkataster(ordner)
+            if os.path.isdir(os.path.join(ordner, "KG")):
+                self.assertEqual({n for q, n in gezeichnet if q == "dxf"}, set(karte), ordner)
+            for (quelle, nummer), g in gezeichnet.items():
+                self.assertEqual(g, {karte[nummer]}, (ordner, quelle, nummer))
+
+    def test_grundbuchfehler_der_fixtures_melden_genau_ihre_zeile(self):
+        dkm = os.path.join(QUELLE, "tests", "fixtures", "dkm")
+        basis = os.path.join(dkm, "basis")
+        gefunden = set()
+        for art, zeile in GDB_FEHLER.items():
+            ordner = os.path.join(dkm, "fault-" + art)
+            gefunden.add(art)
+            with open(os.path.join(ordner, "manifest.json"), encoding="utf-8") as m:
+                manifest = json.load(m)
+            fehler = manifest["faults"]
+            self.assertTrue(fehler and all(f["kind"] == art and f["report"] == zeile for f in fehler), art)
+            self.assertEqual(gdb_befunde(ordner, manifest), {(f["report"], f["kg"], f["parcel"]) for f in fehler}, art)
+            # The map is the clean one, in every format the run can read.
+            for teil in ("MBL", "KG", "SHP"):
+                v = filecmp.dircmp(os.path.join(ordner, teil), os.path.join(basis, teil))
+                self.assertTrue(v.common_files and not (v.left_only or v.right_only or v.diff_files), (art, teil))
+                self.assertFalse(filecmp.cmpfiles(v.left, v.right, v.common_files, shallow=False)[1], (art, teil))
+            parzellen = {(p["kg"], p["number"]): p for p in manifest["parcels"]}
+            for f in fehler:
+                p = parzellen.get((f["kg"], f["parcel"]))
+                if art == "gdb-orphan-section":
+                    self.assertIsNone(p)
+                    self.assertIsNone(f["point"])
+                elif art == "gdb-landuse":
+                    self.assertIn(f["point"], [nf["symbol_point"] for nf in p["land_use"] if nf["symbol"] == f["symbol"]])
+                else:
+                    self.assertEqual(f["point"], p["number_point"])
+            if art == "gdb-boundary-cadastre":
+                # Both directions, one in each community.
+                self.assertEqual({(f["kg"], parzellen[(f["kg"], f["parcel"])]["boundary_cadastre"]) for f in fehler},
+                                 {("14168", True), ("14169", False)})
+        self.assertEqual(gefunden, {os.path.basename(p)[6:] for p in os.listdir(dkm) if p.startswith("fault-gdb-")})
+
+    def test_grundbuchfehler_in_einer_gemeinde_bleiben_unterscheidbar(self):
+        # All four in one community of another layout: each one still reported for its
+        # own parcel, the boundary-cadastre marker in both directions.
+        ziel = os.path.join(self.tmp.name, "gdb")
+        subprocess.run([DKMGEN, "--out", ziel, "--seed", "23", "--parcels", "60", "--kg", "30104:Ort", "--formats", "kg,gdb",
+                        "--fault", ",".join(GDB_FEHLER)], check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(ziel, "manifest.json"), encoding="utf-8") as m:
+            manifest = json.load(m)
+        fehler = manifest["faults"]
+        self.assertEqual(sorted(f["kind"] for f in fehler), sorted(list(GDB_FEHLER) + ["gdb-boundary-cadastre"]))
+        erwartet = {(f["report"], f["kg"], f["parcel"]) for f in fehler}
+        self.assertEqual(len(erwartet), 5)
+        self.assertEqual(gdb_befunde(ziel, manifest), erwartet)
 
     def test_fixtures_regenerieren_byteidentisch(self):
         fixtures = os.path.join(QUELLE, "tests", "fixtures")

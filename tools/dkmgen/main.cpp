@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   dkmgen::TOptionen opt;
   std::string ordner;
   std::set<std::string> formate{"sheets", "kg", "va", "shape", "shape-vgg", "shape-va", "gdb"};
-  bool manifest = true, eigeneKG = false;
+  bool manifest = true, eigeneKG = false, alleFehler = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto wert = [&]() -> std::string {
@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
         const std::set<std::string> alle{"gap",          "missing-number",     "two-numbers",        "stray-symbol",
                                          "missing-sheet", "crossing-line",     "gdb-missing-parcel", "gdb-orphan-section",
                                          "gdb-landuse",   "gdb-boundary-cadastre"};
-        if (opt.Fehler.count("all")) opt.Fehler = alle;
+        alleFehler = opt.Fehler.count("all") > 0;
+        if (alleFehler) opt.Fehler = alle;
         for (const auto& f : opt.Fehler)
           if (!alle.count(f)) Fehler("unknown fault \"" + f + "\"");
       } else if (a == "--no-manifest") manifest = false;
@@ -168,6 +169,13 @@ int main(int argc, char** argv) {
     }
   }
   if (ordner.empty()) Fehler("--out is required");
+  // A register fault without register files would stand in the manifest and nowhere else.
+  if (!formate.count("gdb"))
+    for (auto it = opt.Fehler.begin(); it != opt.Fehler.end();) {
+      if (it->rfind("gdb-", 0) != 0) { ++it; continue; }
+      if (!alleFehler) Fehler("fault \"" + *it + "\" needs the format gdb");
+      it = opt.Fehler.erase(it);
+    }
   std::set<std::string> nummern;
   for (const auto& g : opt.Gemeinden)
     if (!nummern.insert(g.first).second) Fehler("community " + g.first + " given twice");
