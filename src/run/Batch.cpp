@@ -127,10 +127,6 @@ const TSRIDParam kSRIDParam[] = {
     {"SRID_47", &TEinstellungen::SRID_47},
 };
 
-[[noreturn]] void NochNichtVerfuegbar(const std::string& Befehl) {
-  throw EFehler("Der Befehl " + Befehl + " ist in dieser Version noch nicht verfügbar.");
-}
-
 // The command words, and whether a command means nothing without its argument. TOPO
 // may stand alone: it then unticks every target and runs the checks only.
 struct TBefehl {
@@ -421,7 +417,11 @@ void TBatch::Befehl(const std::string& k, const std::string& zeile, TSkript& skr
   } else if (k == "TOPO") {
     Topo(arg);
   } else if (k == "MODIFY") {
-    NochNichtVerfuegbar("MODIFY");
+    // The argument keeps its case: file names on this system are case-sensitive. Merge
+    // mode writes the one file; otherwise its folder takes a drawing per input.
+    m_.ModifyAusgabedatei = arg;
+    m_.ModifyOrdner = m_.E.ModifyMerge ? std::string() : (DateiOrdner(arg).empty() ? std::string("./") : DateiOrdner(arg));
+    m_.DoModify(auswahl_.get());
   } else if (k == "PROTOKOLL") {
     Protokoll(arg);
   } else if (k == "MASTERLOAD") {
@@ -440,8 +440,17 @@ void TBatch::Befehl(const std::string& k, const std::string& zeile, TSkript& skr
   } else if (k == "LADE_MAXID") {
     m_.IDs.DoLade_MaxID(arg);
   } else if (k == "KG_EXPORT_DXF") {
+    // Until the export has run through, the structure counts as faulty.
     exportFehlerfrei_ = false;
-    NochNichtVerfuegbar("KG_EXPORT_DXF");
+    if (m_.DoKGExportDXF(arg)) {
+      const std::string fehlerfrei = ErsetzeErweiterung(arg, "(fehlerfrei).dxf");
+      std::error_code ec;
+      std::filesystem::rename(arg, fehlerfrei, ec);
+      if (ec)
+        throw EDateiFehler("Die Datei \"" + arg + "\" kann nicht in \"" + fehlerfrei +
+                           "\" umbenannt werden: " + ec.message());
+      exportFehlerfrei_ = true;
+    }
   }
 }
 

@@ -7,6 +7,10 @@
 #include "core/Fehler.h"
 #include "core/SichereDatei.h"
 #include "core/StringDatei.h"
+#include "dxftools/DXFModify.h"
+#include "dxftools/KGExportDXF.h"
+#include "readers/BlattAnalyse.h"
+#include "readers/ShapeAnalyse.h"
 
 namespace fs = std::filesystem;
 
@@ -662,6 +666,93 @@ void THauptModell::BildePGLauf() {
     Protokolliere("Umrechnung BMN!");
     stufen_->UmrechneBMN(true);
   }
+}
+
+// ---------------------------------------------------------------------------------
+// DXF tools
+
+bool THauptModell::StartModify() {
+  ModifyOrdner.clear();
+  ModifyAusgabedatei.clear();
+  if (E.ModifyMerge) {
+    if (!FrageAusgabeDatei("wähle die DXF-Dateien", ".DXF", ModifyAusgabedatei)) return false;
+  } else {
+    auto gewaehlt = Dialoge.DateiSpeichern("wähle Ordner für die DXF-Dateien", "Dummy.DXF", "");
+    if (!gewaehlt) return false;
+    ModifyOrdner = DateiOrdner(*gewaehlt);
+  }
+  Dialoge.Sanduhr(true);
+  try {
+    DoModify(nullptr);
+  } catch (const std::exception& e) {
+    Dialoge.Sanduhr(false);
+    Dialoge.Fehler(e.what());
+    return true;
+  }
+  Dialoge.Sanduhr(false);
+  return true;
+}
+
+void THauptModell::DoModify(const TKGAuswahl* KGAuswahl) {
+  if (Batch) Protokolliere("Batch-Modus Modify:");
+  if (KGAuswahl) NachBlattLauf(*KGAuswahl);
+  const bool zusammen = E.ModifyMerge || ModifyOrdner.empty();
+  std::string ordner = zusammen ? DateiOrdner(ModifyAusgabedatei) : MitTrenner(ModifyOrdner);
+  if (ordner.empty()) ordner = "./";
+  std::error_code ec;
+  std::filesystem::create_directories(ordner, ec);
+  TOrdnerSperre sperre(ordner);
+  TModify modify([&](const std::string& Text) {
+    Protokolliere(ErsetzeAlle(Text, "\r", " "));
+    Dialoge.Warnung(Text);
+  });
+  modify.InitModify(E.DezTrennerImp, E.KommaExp, E.ModifyTag, ExePfad, zusammen ? std::string() : ordner,
+                    ModifyAusgabedatei, E.ModifyDoExtend, E.ModifyDatei_8_Z, E.ModifyAttDat);
+  for (std::size_t i = 0; i < DateiListe.size(); ++i) {
+    if (KGAuswahl && !analyse_->DateiBenoetigt(DateiEintraege[i])) continue;
+    Protokolliere("Modify " + std::to_string(i + 1) + " " + DateiEintraege[i]);
+    try {
+      modify.ModifyDatei(DateiListe[i], E.nurMSDOS);
+    } catch (const EEingabeFehler& e) {
+      // A damaged drawing fails alone; the others are still reworked.
+      Protokolliere(e.what());
+    }
+  }
+  modify.BeendeModify();
+  // Blocks without attributes are warned about one by one and copied as they came.
+  const auto& fehler = modify.Fehler();
+  if (fehler.empty()) return;
+  std::string meldung = "DXF Modify: " + std::to_string(fehler.size()) +
+                        " Datei(en) konnten nicht bearbeitet werden (" + fehler.front() + ")";
+  meldung += zusammen ? "; die zusammengefügte Datei wurde nicht geschrieben."
+                      : "; ihre Ausgabe wurde nicht geschrieben.";
+  Protokolliere(meldung);
+  throw EFehler(meldung);
+}
+
+bool THauptModell::StartKGExportDXF() {
+  auto gewaehlt = Dialoge.DateiSpeichern("wähle die DXF-Dateien", "KGStruktur.DXF", "");
+  if (!gewaehlt) return false;
+  std::string datei = *gewaehlt;
+  if (DateiErweiterung(datei).empty()) datei += ".DXF";
+  try {
+    DoKGExportDXF(datei);
+  } catch (const std::exception& e) {
+    Dialoge.Fehler(e.what());
+  }
+  return true;
+}
+
+bool THauptModell::DoKGExportDXF(const std::string& FileName) {
+  if (Format == TFormat::DXFStiMBL || Format == TFormat::DXFStiKG) {
+    if (!kgExportBlatt_ || !kgExportBlatt_->HatAnalyse() || !kgExportBlatt_->Blaetter())
+      throw EFehler("KG-Export: es gibt keine KG-Analyse der Lieferung (zuerst KG ermitteln).");
+    return ExportiereKGStruktur(*kgExportBlatt_, ExePfad, FileName, E.FehlerProtVereinfacht, E.KommaExp);
+  }
+  // An analysis that found no community would export as a fault-free nothing.
+  if (!kgExportShape_ || kgExportShape_->KGPolygone().ArrayGr() == 0)
+    throw EFehler("KG-Export: es gibt keine KG-Analyse der Shape-Lieferung (zuerst KG ermitteln).");
+  return ExportiereKGStrukturShape(*kgExportShape_, ExePfad, FileName, E.KommaExp);
 }
 
 }  // namespace parzella

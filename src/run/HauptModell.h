@@ -24,6 +24,9 @@
 
 namespace parzella {
 
+class TBlattAnalyse;
+class TShapeAnalyse;
+
 // A community selection: five-digit numbers as keys and records, unique.
 using TKGAuswahl = TIDArray<ShortString<150>>;
 std::unique_ptr<TKGAuswahl> NeueKGAuswahl();
@@ -159,6 +162,25 @@ class THauptModell {
   // meridian field).
   void SetUmbildungZiel();
 
+  // --- DXF tools ------------------------------------------------------------------
+  // Output place of DXF Modify: the folder, or (ModifyMerge) empty and the one file.
+  std::string ModifyOrdner, ModifyAusgabedatei;
+  // "Start DXF Modify" and "KG Export DXF...": the output asked for, then the run.
+  // False when the dialog was cancelled.
+  bool StartModify();
+  bool StartKGExportDXF();
+  // Modify over the file list; with a selection only the files the sheet index assigns
+  // to it. Inputs that cannot be read are reported and the others processed; then it
+  // raises EFehler naming them.
+  void DoModify(const TKGAuswahl* KGAuswahl);
+  // The community structure of the analysed delivery; true when it is fault-free.
+  bool DoKGExportDXF(const std::string& FileName);
+  // The analyses the community export reads.
+  void SetzeKGExportQuellen(TBlattAnalyse* Blatt, TShapeAnalyse* Shape) {
+    kgExportBlatt_ = Blatt;
+    kgExportShape_ = Shape;
+  }
+
  private:
   void DateiHinzufuegen(const std::string& Pfad);
   void Lauf(const TKGAuswahl& KGAuswahl);
@@ -193,6 +215,8 @@ class THauptModell {
   std::vector<std::string> nichtGelesen_;
   // The error that ended the run is already in the protocol.
   bool fehlerProtokolliert_ = false;
+  TBlattAnalyse* kgExportBlatt_ = nullptr;
+  TShapeAnalyse* kgExportShape_ = nullptr;
 };
 
 }  // namespace parzella

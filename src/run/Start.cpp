@@ -43,6 +43,7 @@ std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry
   analyse->SetzeShape(std::move(shape), shapeLage);
   stufen->SetzeLage(analyse.get());
   modell->SetzeAnalyse(std::move(analyse));
+  modell->SetzeKGExportQuellen(blattLage, shapeLage);
   modell->SetzeStufen(std::move(stufen));
   modell->SetzeZiel(TZiel::DXF, std::move(dxf));
   return modell;
