@@ -1151,28 +1151,23 @@ void TLieferung::InjiziereGdbFehler() {
   std::set<std::size_t> belegt;
   auto kg = [&](const TGrundstueck& g) { return Gemeinden[static_cast<std::size_t>(g.Gemeinde)].Nummer; };
   // Exactly one number, so that no other fault muddles the parcel's identity.
-  auto nummerDa = [&](std::size_t gi) {
-    int anzahl = 0;
-    for (const auto& n : Nummern)
-      if (n.Grundstueck == static_cast<int>(gi)) ++anzahl;
-    return anzahl == 1;
-  };
-  // The first parcel of the community in key order is left alone: a join that counts
+  std::vector<int> nummern(Grundstuecke.size(), 0);
+  for (const auto& n : Nummern) ++nummern[static_cast<std::size_t>(n.Grundstueck)];
+  // The first parcel of each community in key order is left alone: a join that counts
   // section positions from zero could take it for "no section".
-  auto ersterSchluessel = [&](int gm) {
-    std::string min;
-    for (const auto& g : Grundstuecke)
-      if (g.Gemeinde == gm && (min.empty() || kg(g) + g.Nummer() < min)) min = kg(g) + g.Nummer();
-    return min;
-  };
+  std::vector<std::string> erster(Gemeinden.size());
+  for (const auto& g : Grundstuecke) {
+    auto& e = erster[static_cast<std::size_t>(g.Gemeinde)];
+    if (e.empty() || kg(g) + g.Nummer() < e) e = kg(g) + g.Nummer();
+  }
   // A land parcel of community gm with its number, from a fixed share of the list on.
   auto waehle = [&](int gm, double Anteil, const auto& Passt) -> std::size_t {
     std::size_t n = Grundstuecke.size(), start = static_cast<std::size_t>(Anteil * static_cast<double>(n));
     for (std::size_t k = 0; k < n; ++k) {
       std::size_t gi = (start + k) % n;
       const auto& g = Grundstuecke[gi];
-      if (g.Gemeinde != gm || g.Art != TArt::Normal || belegt.count(gi) || !nummerDa(gi) || kg(g) + g.Nummer() == ersterSchluessel(gm) ||
-          !Passt(g, gi))
+      if (g.Gemeinde != gm || g.Art != TArt::Normal || belegt.count(gi) || nummern[gi] != 1 ||
+          kg(g) + g.Nummer() == erster[static_cast<std::size_t>(gm)] || !Passt(g, gi))
         continue;
       belegt.insert(gi);
       return gi;
