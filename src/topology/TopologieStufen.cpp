@@ -7,6 +7,7 @@
 #include "run/HauptModell.h"
 #include "run/IDZaehler.h"
 #include "topology/Flaechenbildung.h"
+#include "topology/GDBAbgleich.h"
 #include "topology/Identifikation.h"
 
 namespace parzella {
@@ -154,7 +155,49 @@ void TTopologieStufen::ErzeugeStruktur(const std::string&) {
   struktur_ = std::make_unique<TStruktur>(m_.E.SnapToleranz, *lage_);
 }
 
-void TTopologieStufen::FreigebenStruktur() { struktur_.reset(); }
+void TTopologieStufen::FreigebenStruktur() {
+  // The sections' links name polygons of this unit only.
+  if (struktur_) SetzeGDBPolygoneZurueck(*struktur_, gdb_);
+  struktur_.reset();
+}
+
+namespace {
+
+TGDBOptionen GDBOptionen(const TEinstellungen& E, bool FilterAustria) {
+  TGDBOptionen o;
+  o.CSV = E.GDBCSV;
+  o.EigUTF8 = E.GDBEigUTF8;
+  o.FilterAustria = FilterAustria;
+  return o;
+}
+
+}  // namespace
+
+void TTopologieStufen::LadeGDB(const std::string& Name, bool Grundstuecke, bool Eigentuemer) {
+  const TGDBOptionen o = GDBOptionen(m_.E, m_.E.GDBEigFilterAustria);
+  if (Grundstuecke) gdb_.LadeGSTDaten(m_.GDBGrundstueckOrdner, Name, o);
+  if (Eigentuemer) gdb_.LadeEIGDaten(m_.GDBEigentuemerOrdner, Name, o);
+}
+
+void TTopologieStufen::LadeGDBDatei(const std::string& Datei, bool Eigentuemer, bool FilterAustria) {
+  const TGDBOptionen o = GDBOptionen(m_.E, FilterAustria);
+  if (Eigentuemer)
+    gdb_.LeseEIGDatei(Datei, o);
+  else
+    gdb_.LeseGSTDatei(Datei, o);
+}
+
+void TTopologieStufen::FreigebenGDB() { gdb_.FreigebenGDB(); }
+
+void TTopologieStufen::FreigebenGDBEigentuemer() { gdb_.FreigebenEigentuemer(); }
+
+bool TTopologieStufen::GleicheGDBGrundstueckeAb(const TStufenKontext&) { return !AbgleichGST(S(), gdb_); }
+
+bool TTopologieStufen::GDBOhneEindeutigesGrundstueck(const TStufenKontext& k) { return GDBOhneGST(gdb_, k.Einheit); }
+
+bool TTopologieStufen::GleicheGDBNutzungenAb(const TStufenKontext&, bool GDBErweitert) {
+  return !AbgleichNF(S(), gdb_, GDBErweitert);
+}
 
 void TTopologieStufen::ErzeugeLaufStruktur() {
   lauf_ = std::make_unique<TKGStruktur>(m_.E.SnapToleranz);

@@ -7,6 +7,7 @@
 #include "readers/BlattAnalyse.h"
 #include "readers/DXFLeser.h"
 #include "run/Stufen.h"
+#include "topology/GDBDaten.h"
 #include "topology/Struktur.h"
 
 namespace parzella {
@@ -59,6 +60,17 @@ class TTopologieStufen : public TStufen {
   bool ErmittleNFID(const TStufenKontext&) override;
   bool WeiseSonstigeGrenzenZu(const TStufenKontext&) override;
 
+  // The land-register extracts: loaded per community or at once, matched per unit.
+  bool GDBVerfuegbar() const override { return true; }
+  void LadeGDB(const std::string& Name, bool Grundstuecke, bool Eigentuemer) override;
+  void LadeGDBDatei(const std::string& Datei, bool Eigentuemer, bool FilterAustria) override;
+  void FreigebenGDB() override;
+  void FreigebenGDBEigentuemer() override;
+  bool GleicheGDBGrundstueckeAb(const TStufenKontext&) override;
+  bool GDBOhneEindeutigesGrundstueck(const TStufenKontext&) override;
+  bool GleicheGDBNutzungenAb(const TStufenKontext&, bool GDBErweitert) override;
+  TGDBDaten& GDB() { return gdb_; }
+
   void PruefeGST() override;
   void ReduziereBoegen() override;
   void DreheOrientierung(bool Lauf) override;
@@ -93,6 +105,7 @@ class TTopologieStufen : public TStufen {
   TShapeAnalyse* shapeAnalyse_ = nullptr;
   std::unique_ptr<TStruktur> struktur_;
   std::unique_ptr<TKGStruktur> lauf_;
+  TGDBDaten gdb_;
 };
 
 }  // namespace parzella

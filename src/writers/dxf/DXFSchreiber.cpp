@@ -607,6 +607,8 @@ void TDXFSchreiber::SchreibeFehlerpunkte() {
 
 void TDXFSchreiber::SchreibeZusatzdateien() {
   TStruktur& s = *stufen_.Struktur();
+  const bool gdb = m_.Grundstuecksdaten;
+  const auto& abschnitte = stufen_.GDB().Abschnitte();
   m_.Protokolliere("Schreibe Datei: GST");
   {
     LaufDatei& f = Laufdatei("GST.TXT");
@@ -615,8 +617,19 @@ void TDXFSchreiber::SchreibeZusatzdateien() {
       const TPolyArrayPoly& p = gst.Item(i);
       if (!IstNormal(p) || p.UserFlag <= 0) continue;
       const TGSTNummer& n = s.GSTNummern.Item(p.UserFlag);
+      std::string register_ = n.Art.Text() + "\t\t\t\t\t";
+      if (gdb && n.GDBAnfang > 0 && n.GDBAnfang <= abschnitte.NumItems()) {
+        // The parcel's register data: the first section's, the area of all of them.
+        const TGDBAbschnitt& a = abschnitte.Item(n.GDBAnfang);
+        std::int64_t flaeche = 0;
+        for (std::int32_t k = n.GDBAnfang;
+             k <= abschnitte.NumItems() && abschnitte.Item(k).Schluessel.Ansi() == a.Schluessel.Ansi(); ++k)
+          flaeche += abschnitte.Item(k).Flaeche;
+        register_ = a.Grenzkataster.Text() + "\t" + std::to_string(a.GB) + "\t" + std::to_string(a.EZ) + "\t" +
+                    a.BKZ.Text() + "\t" + a.Zusatzcode.Text() + "\t" + std::to_string(flaeche);
+      }
       const std::string zeile = Zahl(n.Rechts) + "\t" + Zahl(n.Hoch) + "\t" + std::to_string(i + m_.IDs.GF_ID) + "\t" +
-                                n.KG.Text() + "\t" + VolleNummer(n) + "\t" + n.Art.Text() + "\t\t\t\t\t\t" +
+                                n.KG.Text() + "\t" + VolleNummer(n) + "\t" + register_ + "\t" +
                                 FloatToStrKomma(p.Flaeche, 0, '.');
       SchreibeZeile(f, zeile);
     }
@@ -633,6 +646,25 @@ void TDXFSchreiber::SchreibeZusatzdateien() {
       const std::string zeile = Zahl(sym.Rechts) + "\t" + Zahl(sym.Hoch) + "\t" + parzelle + "\t" +
                                 std::to_string(i + m_.IDs.NF_ID) + "\t" + NutzungsSymbolText(sym.Name.Text()) + "\t" +
                                 FloatToStrKomma(p.Flaeche, 0, '.');
+      SchreibeZeile(f, zeile);
+    }
+  }
+  if (!gdb) return;
+  m_.Protokolliere("Schreibe Datei: NUTZ_AB");
+  {
+    LaufDatei& f = Laufdatei("NUTZ_AB.TXT");
+    // The community's sections form one run of the sorted table.
+    const std::string kg = Utf8ToAnsi(kg_);
+    const std::int32_t r = abschnitte.SucheID(kg_);
+    for (std::int32_t k = r < 0 ? -r : r; k <= abschnitte.NumItems(); ++k) {
+      const TGDBAbschnitt& a = abschnitte.Item(k);
+      if (a.Schluessel.Ansi().substr(0, kg.size()) != kg) break;
+      const std::string parzelle = a.Polygon >= 1 ? std::to_string(a.Polygon + m_.IDs.GF_ID) : std::string();
+      const std::string nutzung = a.Nutzung.Laenge > 0 ? NutzungText(a.Nutzung.Text()) : std::string();
+      const std::string zeile = std::to_string(k + m_.IDs.NA_ID) + "\t" + parzelle + "\t" +
+                                BenuetzungsartText(a.Benuetzungsart.Text()) + "\t" + nutzung + "\t" +
+                                a.Flaechenindikator.Text() + "\t" + (a.EMZ < 0 ? std::string() : std::to_string(a.EMZ)) +
+                                "\t" + std::to_string(a.Flaeche);
       SchreibeZeile(f, zeile);
     }
   }
