@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -532,6 +533,87 @@ std::string_view SchluesselUtf8(std::string_view Ansi, std::string& Puffer) {
   return Puffer;
 }
 
+// Fenwick tree of counts over the ranks 0..n-1.
+class TZaehlbaum {
+ public:
+  explicit TZaehlbaum(std::size_t n) : b_(n + 1, 0) {}
+  void Plus(std::size_t k) {
+    for (++k; k < b_.size(); k += k & (~k + 1)) ++b_[k];
+  }
+  // Sum over the ranks below k.
+  std::uint32_t Unter(std::size_t k) const {
+    std::uint32_t s = 0;
+    for (; k > 0; k -= k & (~k + 1)) s += b_[k];
+    return s;
+  }
+
+ private:
+  std::vector<std::uint32_t> b_;
+};
+
+// Inserts a file's sections, in file order, with the result of one TIDArray::Insert
+// after the other: among equal keys a section lands where the bisection hits, so the
+// order of a parcel's sections depends on the whole table at each step, and the
+// matching takes the first section that fits. Inserting into the middle of a table of
+// millions costs a search and a move per section; when the file's keys all sort after
+// the table's (the first file, or communities in ascending order) the places are worked
+// out from counts alone (BisektionUeberLauf) and the table is then only appended to.
+// Otherwise the sections go in one by one.
+void FuegeAbschnitteEin(TIDArray<TGDBAbschnitt>& T, std::vector<TGDBAbschnitt>& Neu) {
+  std::string puffer;
+  if (Neu.empty()) return;
+  auto schluessel = [&](std::uint32_t i) { return Neu[i].Schluessel.Ansi(); };
+  std::vector<std::uint32_t> sortiert(Neu.size());
+  for (std::uint32_t i = 0; i < sortiert.size(); ++i) sortiert[i] = i;
+  std::stable_sort(sortiert.begin(), sortiert.end(), [&](std::uint32_t x, std::uint32_t y) {
+    return VergleicheID(schluessel(x), schluessel(y), true) < 0;
+  });
+  const std::int32_t n0 = T.NumItems();
+  const bool danach = n0 == 0 || VergleicheID(Utf8ToAnsi(T.ID(n0)), schluessel(sortiert.front()), T.CaseSensitive) < 0;
+  if (!danach || !T.CaseSensitive || T.Unique) {
+    for (auto& a : Neu) T.Insert(SchluesselUtf8(a.Schluessel.Ansi(), puffer), a);
+    Neu.clear();
+    return;
+  }
+  // Rank of every section's key, and where each key's group starts among the sorted.
+  std::vector<std::uint32_t> rang(Neu.size()), anfang;
+  for (std::size_t j = 0; j < sortiert.size(); ++j) {
+    if (j == 0 || schluessel(sortiert[j - 1]) != schluessel(sortiert[j])) anfang.push_back(static_cast<std::uint32_t>(j));
+    rang[sortiert[j]] = static_cast<std::uint32_t>(anfang.size() - 1);
+  }
+  anfang.push_back(static_cast<std::uint32_t>(sortiert.size()));
+  // The groups' order as the insertions one by one would build it.
+  std::vector<std::uint32_t> gruppe(Neu.size()), fuellung(anfang.size() - 1, 0);
+  TZaehlbaum baum(anfang.size() - 1);
+  for (std::uint32_t i = 0; i < Neu.size(); ++i) {
+    const std::uint32_t k = rang[i];
+    const std::int32_t vor = n0 + static_cast<std::int32_t>(baum.Unter(k));
+    const std::int32_t gleich = static_cast<std::int32_t>(fuellung[k]);
+    const std::int32_t r = BisektionUeberLauf(n0 + static_cast<std::int32_t>(i), vor, vor + gleich);
+    const std::uint32_t stelle = r > 0 ? static_cast<std::uint32_t>(r - vor - 1) : 0;
+    std::uint32_t* g = gruppe.data() + anfang[k];
+    std::copy_backward(g + stelle, g + fuellung[k], g + fuellung[k] + 1);
+    g[stelle] = i;
+    ++fuellung[k];
+    baum.Plus(k);
+  }
+  // Appending a group one by one puts each further record before the group's last (the
+  // search hits the table's last record), or at the front while the group is the whole
+  // table: the feeding order undoes that.
+  for (std::size_t k = 0; k + 1 < anfang.size(); ++k) {
+    const std::uint32_t* g = gruppe.data() + anfang[k];
+    const std::uint32_t c = anfang[k + 1] - anfang[k];
+    auto rein = [&](std::uint32_t i) { T.Insert(SchluesselUtf8(Neu[i].Schluessel.Ansi(), puffer), Neu[i]); };
+    if (T.NumItems() == 0) {
+      for (std::uint32_t j = c; j-- > 0;) rein(g[j]);
+    } else {
+      rein(g[c - 1]);
+      for (std::uint32_t j = 0; j + 1 < c; ++j) rein(g[j]);
+    }
+  }
+  Neu.clear();
+}
+
 }  // namespace
 
 TGDBDaten::TGDBDaten() : abschnitte_(kWachstum), eigentuemer_(kWachstum) { eigentuemer_.Unique = true; }
@@ -548,25 +630,32 @@ void TGDBDaten::LadeEIGDaten(const std::string& Ordner, const std::string& Einhe
 
 void TGDBDaten::LeseGSTDatei(const std::string& Datei, const TGDBOptionen& O) {
   TGDBAbschnitt a;
-  std::string puffer;
   bool katalog2012 = false;
+  std::vector<TGDBAbschnitt> neu;
   auto speichere = [&](bool Speichern, bool Layout2012) {
     // The 2012 catalogues follow the extracts as soon as one section says so.
     if (Layout2012 && !katalog2012) {
       SetzeCodeKatalog2012(true);
       katalog2012 = true;
     }
-    if (Speichern) abschnitte_.Insert(SchluesselUtf8(a.Schluessel.Ansi(), puffer), a);
+    if (Speichern) neu.push_back(a);
   };
-  if (O.CSV) {
-    LeseZeilen(Datei, false, true, [&](std::string_view z, bool) { speichere(LeseGSTZeileCSV(z, a), true); });
-  } else {
-    LeseZeilen(Datei, false, false, [&](std::string_view z, bool) {
-      bool layout2012 = false;
-      const bool speichern = LeseGSTZeileFest(z, a, layout2012);
-      speichere(speichern, layout2012);
-    });
+  try {
+    if (O.CSV) {
+      LeseZeilen(Datei, false, true, [&](std::string_view z, bool) { speichere(LeseGSTZeileCSV(z, a), true); });
+    } else {
+      LeseZeilen(Datei, false, false, [&](std::string_view z, bool) {
+        bool layout2012 = false;
+        const bool speichern = LeseGSTZeileFest(z, a, layout2012);
+        speichere(speichern, layout2012);
+      });
+    }
+  } catch (...) {
+    // The sections before the damaged line stay.
+    FuegeAbschnitteEin(abschnitte_, neu);
+    throw;
   }
+  FuegeAbschnitteEin(abschnitte_, neu);
 }
 
 void TGDBDaten::LeseEIGDatei(const std::string& Datei, const TGDBOptionen& O) {

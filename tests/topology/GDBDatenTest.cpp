@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -308,6 +309,39 @@ TEST_F(GDBDaten, InterleavedSectionsStayTogetherByKey) {
   for (std::int32_t k = 1; k <= 4; ++k) EXPECT_EQ(d.Abschnitte().Item(k).Polygon, -1);
   d.FreigebenGDB();
   EXPECT_EQ(d.Abschnitte().NumItems(), 0);
+}
+
+// The order of a parcel's sections is the one that inserting them one after the other
+// gives, whatever way the file is loaded: for a first file, a file of later keys and a
+// file whose keys fall between those already loaded.
+TEST_F(GDBDaten, SectionsLandWhereInsertingOneAfterTheOtherPutsThem) {
+  std::mt19937 zufall(7);
+  TIDArray<TGDBAbschnitt> erwartet(5000);
+  int nr = 0;
+  for (const std::string kg : {"14168", "14169", "14168"}) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i, ++nr) {
+      TGST g;
+      g.KG = kg;
+      g.Haupt = std::to_string(1 + zufall() % 150);
+      g.Unter = zufall() % 3 ? "" : std::to_string(zufall() % 3);
+      g.Flaeche = std::to_string(nr);
+      const std::string z = Zeile2012(g);
+      text += z + "\r\n";
+      TGDBAbschnitt a;
+      bool l = false;
+      ASSERT_TRUE(LeseGSTZeileFest(z, a, l));
+      erwartet.Insert(a.Schluessel.Text(), a);
+    }
+    const std::string datei = ordner / ("GST" + std::to_string(nr) + ".ASC");
+    SchreibeDatei(datei, text);
+    d.LeseGSTDatei(datei, Fest());
+    ASSERT_EQ(d.Abschnitte().NumItems(), erwartet.NumItems());
+    for (std::int32_t k = 1; k <= erwartet.NumItems(); ++k) {
+      ASSERT_EQ(d.Abschnitte().Item(k).Flaeche, erwartet.Item(k).Flaeche) << "position " << k << " after line " << nr;
+      ASSERT_EQ(d.Abschnitte().ID(k), erwartet.ID(k));
+    }
+  }
 }
 
 TEST_F(GDBDaten, OnlyTheOlderLayoutKeepsTheOlderCatalogue) {
