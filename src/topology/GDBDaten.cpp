@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -565,8 +566,15 @@ void FuegeAbschnitteEin(TIDArray<TGDBAbschnitt>& T, std::vector<TGDBAbschnitt>& 
   auto schluessel = [&](std::uint32_t i) { return Neu[i].Schluessel.Ansi(); };
   std::vector<std::uint32_t> sortiert(Neu.size());
   for (std::uint32_t i = 0; i < sortiert.size(); ++i) sortiert[i] = i;
-  std::stable_sort(sortiert.begin(), sortiert.end(), [&](std::uint32_t x, std::uint32_t y) {
-    return VergleicheID(schluessel(x), schluessel(y), true) < 0;
+  // Byte order, as the case-sensitive key comparison has it; equal keys in file order.
+  auto vor = [](std::string_view x, std::string_view y) {
+    const int v = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
+    return v != 0 ? v < 0 : x.size() < y.size();
+  };
+  std::sort(sortiert.begin(), sortiert.end(), [&](std::uint32_t x, std::uint32_t y) {
+    const std::string_view a = schluessel(x), b = schluessel(y);
+    if (a == b) return x < y;
+    return vor(a, b);
   });
   const std::int32_t n0 = T.NumItems();
   const bool danach = n0 == 0 || VergleicheID(Utf8ToAnsi(T.ID(n0)), schluessel(sortiert.front()), T.CaseSensitive) < 0;
