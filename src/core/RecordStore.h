@@ -165,10 +165,14 @@ class RecordStore {
     }
   }
 
+  // A chunk at the end needs only its own tree node: the sum of the chunks it covers,
+  // all but itself (still empty) already counted. Appending a province's records then
+  // costs no rebuild per chunk.
   void appendChunk() {
     chunks_.emplace_back();
     chunks_.back().reserve(kMaxChunk);
-    rebuildTree();
+    const std::size_t m = chunks_.size();  // the new chunk's tree index
+    tree_.push_back(static_cast<std::int64_t>(recordsBefore(m - 1) - recordsBefore(m - (m & (~m + 1)))));
   }
 
   void split(std::size_t c) {
