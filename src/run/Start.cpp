@@ -7,6 +7,7 @@
 #include "run/KGAnalyse.h"
 #include "topology/TopologieStufen.h"
 #include "writers/dxf/DXFSchreiber.h"
+#include "writers/shape/ShapeSchreiben.h"
 
 namespace parzella {
 
@@ -30,6 +31,7 @@ std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry
   modell->SetzeCodeTabellen(std::move(codes));
   auto stufen = std::make_unique<TTopologieStufen>(*modell);
   auto dxf = std::make_unique<TDXFSchreiber>(*modell, *stufen);
+  auto shape = std::make_unique<TShapeSchreiber>(*modell, *stufen);
   stufen->SetzeDXFPuffer(dxf.get());
   auto blatt = std::make_unique<TBlattLieferungsAnalyse>();
   stufen->SetzeBlattAnalyse(&blatt->Blatt());
@@ -37,15 +39,16 @@ std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry
   auto analyse = std::make_unique<TAnalyseVerteiler>(*modell);
   TBlattAnalyse* blattLage = &blatt->Blatt();
   analyse->SetzeDXF(std::move(blatt), blattLage);
-  auto shape = std::make_unique<TShapeAnalyse>();
-  stufen->SetzeShapeAnalyse(shape.get());
-  TShapeAnalyse* shapeLage = shape.get();
-  analyse->SetzeShape(std::move(shape), shapeLage);
+  auto shapeAnalyse = std::make_unique<TShapeAnalyse>();
+  stufen->SetzeShapeAnalyse(shapeAnalyse.get());
+  TShapeAnalyse* shapeLage = shapeAnalyse.get();
+  analyse->SetzeShape(std::move(shapeAnalyse), shapeLage);
   stufen->SetzeLage(analyse.get());
   modell->SetzeAnalyse(std::move(analyse));
   modell->SetzeKGExportQuellen(blattLage, shapeLage);
   modell->SetzeStufen(std::move(stufen));
   modell->SetzeZiel(TZiel::DXF, std::move(dxf));
+  modell->SetzeZiel(TZiel::Shape, std::move(shape));
   return modell;
 }
 
