@@ -391,6 +391,15 @@ void THauptModell::Lauf(const TKGAuswahl& KGAuswahl) {
   } else {
     const std::int32_t n = KGAuswahl.NumItems();
     for (std::int32_t i = 1; i <= n; ++i) {
+      if (abbruch_) {
+        Protokolliere("Lauf abgebrochen vor KG " + KGAuswahl.Item(i).Text() + ": " + std::to_string(i - 1) + " von " +
+                      std::to_string(n) + " KG bearbeitet.");
+        // The finishing steps would make the output look complete; the targets drop
+        // what they began for the run.
+        fehlerProtokolliert_ = true;
+        BrichZieleAb();
+        throw EFehler("Der Lauf wurde abgebrochen.");
+      }
       Zaehlertext = "bearbeite KG: " + std::to_string(i) + "/" + std::to_string(n);
       BearbeiteKG(KGAuswahl.Item(i).Text());
     }

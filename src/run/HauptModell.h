@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -102,6 +103,15 @@ class THauptModell {
   // Units of the last run that could not be read (damaged or missing input).
   const std::vector<std::string>& NichtGelesen() const { return nichtGelesen_; }
   bool ZielGewaehlt(TZiel z) const { return Ziele[static_cast<std::size_t>(z)]; }
+  // Whether this build has a writer for the target; a window shows the others disabled.
+  bool ZielInstalliert(TZiel z) const { return zielInstalliert_[static_cast<std::size_t>(z)]; }
+
+  // A window runs the model on a worker thread and may ask it to stop. The run stops
+  // before the next community, never inside one, so every community written is whole.
+  // The request holds until it is reset, so a batch script stops at its next run too.
+  void BrichAb() { abbruch_ = true; }
+  void AbbruchZuruecksetzen() { abbruch_ = false; }
+  bool AbbruchAngefordert() const { return abbruch_; }
 
   // --- operations -----------------------------------------------------------------
   // The format choice: empties both lists, applies the format's row of settings.
@@ -211,6 +221,7 @@ class THauptModell {
   std::unique_ptr<TLieferungsAnalyse> analyse_;
   std::array<std::unique_ptr<TZielSchreiber>, kAnzahlZiele> ziele_;
   std::array<bool, kAnzahlZiele> zielInstalliert_{};
+  std::atomic<bool> abbruch_{false};
   // Units of the current run that could not be read, with the reason.
   std::vector<std::string> nichtGelesen_;
   // The error that ended the run is already in the protocol.
