@@ -262,6 +262,10 @@ TShapeEbene::TShapeEbene(std::string Name, int ShapeTyp, std::vector<TDbfFeld> F
   } else {
     std::string kopf(kopf_, '\0');
     kopf[0] = 0x03;
+    kopf[8] = static_cast<char>(kopf_ & 0xFF);
+    kopf[9] = static_cast<char>(kopf_ >> 8);
+    kopf[10] = static_cast<char>(satzLaenge_ & 0xFF);
+    kopf[11] = static_cast<char>(satzLaenge_ >> 8);
     kopf[29] = utf8_ ? 0x00 : 0x03;
     for (std::size_t i = 0; i < felder_.size(); ++i) {
       const auto& f = felder_[i];
