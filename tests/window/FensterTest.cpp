@@ -337,6 +337,21 @@ class FensterTest : public QObject {
     QVERIFY(f_->btnStartParzella->isEnabled());
   }
 
+  // The pictures of the README, taken when PARZELLA_BILDER names a folder.
+  void bilder() {
+    const QString ordner = qEnvironmentVariable("PARZELLA_BILDER");
+    if (ordner.isEmpty()) QSKIP("PARZELLA_BILDER not set");
+    BeispielAnalysiert();
+    f_->cbZiel[static_cast<int>(TZiel::DXF)]->click();
+    f_->Dateien = {tmp_.path() + "/bild/Dummy.DXF"};
+    f_->btnStartParzella->click();
+    Warte();
+    QVERIFY(f_->grab().save(ordner + "/hauptfenster.png"));
+    TEinstellungsFenster w(TEinstellungsArt::Allgemein, f_->Modell().E, f_->Modell().IDs, *f_);
+    w.show();
+    QVERIFY(w.grab().save(ordner + "/einstellungen.png"));
+  }
+
   void skriptAlsArgument() {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

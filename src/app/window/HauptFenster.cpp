@@ -444,6 +444,7 @@ void TfrmHaupt::ZeigeEinstellungen(TEinstellungsArt Art) {
 
 void TfrmHaupt::NeueZeile(const QString& Zeile, const QString& Zaehler) {
   memProtokoll->appendPlainText(Zeile);
+  memProtokoll->verticalScrollBar()->setValue(memProtokoll->verticalScrollBar()->maximum());
   if (!Laeuft()) return;
   // "bearbeite KG: i/n": community i of n is being worked on.
   static const QRegularExpression muster(R"((\d+)/(\d+))");
