@@ -90,15 +90,19 @@ std::string FloatToStrKomma(double Wert, int Stellen, char Komma) {
   const bool negativ = std::signbit(Wert);
   const double betrag = std::fabs(Wert);
 
-  // Exact decimal digits of the value: d[0] d[1] ... times 10^(exp - i).
+  // Every coordinate of a drawing passes through here, so the digits are assembled in
+  // fixed buffers on the stack; only the result is a string (short enough to stay in
+  // the string itself).
+  // Exact decimal digits of the value: d[0] d[1] ... times 10^(exp - i). Sixty digits
+  // hold the whole expansion of every double of coordinate size.
   char buf[96];
   const auto ende = std::to_chars(buf, buf + sizeof buf - 1, betrag, std::chars_format::scientific, 60).ptr;
   *ende = '\0';
-  std::string ziffern;
-  ziffern.reserve(62);
+  char ziffern[64];
+  int anzahl = 0;
   const char* p = buf;
   for (; *p && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') ziffern += *p;
+    if (*p >= '0' && *p <= '9' && anzahl < 64) ziffern[anzahl++] = *p;
   int exp = std::atoi(p + 1);
   if (betrag == 0.0) exp = 0;
 
@@ -114,47 +118,62 @@ std::string FloatToStrKomma(double Wert, int Stellen, char Komma) {
   // Keep at most 10 significant digits and no more than Stellen decimals; round half
   // away from zero on the exact digits.
   const int behalten = std::min(10, exp + 1 + Stellen);
-  std::string kept;
+  char kept[16];
+  int nk = 0;
   if (behalten >= 0) {
-    kept = ziffern.substr(0, static_cast<std::size_t>(behalten));
-    const char naechste = static_cast<std::size_t>(behalten) < ziffern.size() ? ziffern[static_cast<std::size_t>(behalten)] : '0';
+    nk = std::min(behalten, anzahl);
+    std::memcpy(kept, ziffern, static_cast<std::size_t>(nk));
+    const char naechste = behalten < anzahl ? ziffern[behalten] : '0';
     if (naechste >= '5') {
-      int i = static_cast<int>(kept.size()) - 1;
-      while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') kept[static_cast<std::size_t>(i--)] = '0';
+      int i = nk - 1;
+      while (i >= 0 && kept[i] == '9') kept[i--] = '0';
       if (i >= 0) {
-        ++kept[static_cast<std::size_t>(i)];
+        ++kept[i];
       } else {
-        kept.insert(kept.begin(), '1');
+        std::memmove(kept + 1, kept, static_cast<std::size_t>(nk));
+        kept[0] = '1';
+        ++nk;
         ++exp;
       }
     }
   }
   // Digits at their decimal places: place of digit i is exp - i.
-  std::string ganz;
-  std::string bruch(static_cast<std::size_t>(Stellen), '0');
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    const int stelle = exp - static_cast<int>(i);
+  char ganz[24];
+  int ng = 0;
+  char bruch[20];
+  std::memset(bruch, '0', sizeof bruch);
+  for (int i = 0; i < nk; ++i) {
+    const int stelle = exp - i;
     if (stelle >= 0) {
-      ganz += kept[i];
+      ganz[ng++] = kept[i];
     } else if (-stelle <= Stellen) {
-      bruch[static_cast<std::size_t>(-stelle - 1)] = kept[i];
+      bruch[-stelle - 1] = kept[i];
     }
   }
   // Integer places that the kept digits do not reach are zeros.
-  if (!ganz.empty() || exp >= 0) {
-    const int stellenVorKomma = exp + 1;
-    while (static_cast<int>(ganz.size()) < stellenVorKomma) ganz += '0';
+  if (ng > 0 || exp >= 0)
+    while (ng < exp + 1) ganz[ng++] = '0';
+  int start = 0;
+  while (start < ng && ganz[start] == '0') ++start;
+  if (start == ng) {
+    ganz[0] = '0';
+    start = 0;
+    ng = 1;
   }
-  ganz.erase(0, std::min(ganz.find_first_not_of('0'), ganz.size()));
-  if (ganz.empty()) ganz = "0";
-  const bool nullwert = ganz == "0" && bruch.find_first_not_of('0') == std::string::npos;
-  std::string r = (negativ && !nullwert) ? "-" : "";
-  r += ganz;
+  bool nullwert = ng - start == 1 && ganz[start] == '0';
+  for (int i = 0; nullwert && i < Stellen; ++i) nullwert = bruch[i] == '0';
+
+  char aus[48];
+  int n = 0;
+  if (negativ && !nullwert) aus[n++] = '-';
+  std::memcpy(aus + n, ganz + start, static_cast<std::size_t>(ng - start));
+  n += ng - start;
   if (Stellen > 0) {
-    r += Komma;
-    r += bruch;
+    aus[n++] = Komma;
+    std::memcpy(aus + n, bruch, static_cast<std::size_t>(Stellen));
+    n += Stellen;
   }
-  return r;
+  return std::string(aus, static_cast<std::size_t>(n));
 }
 
 namespace {

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "TestHilfen.h"
 #include "core/Fehler.h"
 
@@ -60,6 +69,110 @@ TEST(Zahlen, FloatToStrKommaIsTheSameUnderEveryLocale) {
     testhilfen::MitLocale l(locale);
     for (const auto& f : faelle)
       EXPECT_EQ(FloatToStrKomma(f.wert, f.stellen, f.komma), f.erwartet) << locale << " " << f.wert;
+  }
+}
+
+namespace {
+
+// The formatting as it was built from strings digit by digit; the buffer version must
+// write every number exactly as this one did, or drawings change.
+std::string AlteFormatierung(double Wert, int Stellen, char Komma) {
+  if (std::isnan(Wert)) return "NAN";
+  if (std::isinf(Wert)) return Wert < 0 ? "-INF" : "INF";
+  Stellen = std::clamp(Stellen, 0, 18);
+  const bool negativ = std::signbit(Wert);
+  const double betrag = std::fabs(Wert);
+
+  // Exact decimal digits of the value: d[0] d[1] ... times 10^(exp - i).
+  char buf[96];
+  const auto ende = std::to_chars(buf, buf + sizeof buf - 1, betrag, std::chars_format::scientific, 60).ptr;
+  *ende = '\0';
+  std::string ziffern;
+  ziffern.reserve(62);
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') ziffern += *p;
+  int exp = std::atoi(p + 1);
+  if (betrag == 0.0) exp = 0;
+
+  if (exp >= 10) {
+    // More than 10 digits before the point: exponent notation (never a coordinate).
+    std::snprintf(buf, sizeof buf, "%.9E", Wert);
+    std::string s = buf;
+    const std::size_t punkt = s.find('.');
+    if (punkt != std::string::npos) s[punkt] = Komma;
+    return s;
+  }
+
+  // Keep at most 10 significant digits and no more than Stellen decimals; round half
+  // away from zero on the exact digits.
+  const int behalten = std::min(10, exp + 1 + Stellen);
+  std::string kept;
+  if (behalten >= 0) {
+    kept = ziffern.substr(0, static_cast<std::size_t>(behalten));
+    const char naechste = static_cast<std::size_t>(behalten) < ziffern.size() ? ziffern[static_cast<std::size_t>(behalten)] : '0';
+    if (naechste >= '5') {
+      int i = static_cast<int>(kept.size()) - 1;
+      while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') kept[static_cast<std::size_t>(i--)] = '0';
+      if (i >= 0) {
+        ++kept[static_cast<std::size_t>(i)];
+      } else {
+        kept.insert(kept.begin(), '1');
+        ++exp;
+      }
+    }
+  }
+  // Digits at their decimal places: place of digit i is exp - i.
+  std::string ganz;
+  std::string bruch(static_cast<std::size_t>(Stellen), '0');
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const int stelle = exp - static_cast<int>(i);
+    if (stelle >= 0) {
+      ganz += kept[i];
+    } else if (-stelle <= Stellen) {
+      bruch[static_cast<std::size_t>(-stelle - 1)] = kept[i];
+    }
+  }
+  // Integer places that the kept digits do not reach are zeros.
+  if (!ganz.empty() || exp >= 0) {
+    const int stellenVorKomma = exp + 1;
+    while (static_cast<int>(ganz.size()) < stellenVorKomma) ganz += '0';
+  }
+  ganz.erase(0, std::min(ganz.find_first_not_of('0'), ganz.size()));
+  if (ganz.empty()) ganz = "0";
+  const bool nullwert = ganz == "0" && bruch.find_first_not_of('0') == std::string::npos;
+  std::string r = (negativ && !nullwert) ? "-" : "";
+  r += ganz;
+  if (Stellen > 0) {
+    r += Komma;
+    r += bruch;
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST(Zahlen, FloatToStrKommaWritesEveryNumberAsTheStringVersionDid) {
+  std::vector<double> werte = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.0625, 12.0625, -12.0625,
+                               0.0005, 0.00049999999999999, 0.0015, 1e-7, 5e-7, 4.9999999e-4,
+                               9.9995, 9.99949999, 99999.9995, 999999999.5, 9999999999.4,
+                               9999999999.5, 1e10, 1.5e12, 123456.7885, 123456.7895, 5.5e-3,
+                               -65432.1234567, 299999.9995, 314159.265358979, 1e-320,
+                               0.1, 0.2, 0.3, 2.675, 1.005, 1.0049999999999999, 8.5e9};
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> koordinate(-400000.0, 400000.0);
+  std::uniform_int_distribution<int> stellen(0, 6);
+  for (int i = 0; i < 20000; ++i) {
+    const double w = koordinate(rng);
+    // Half of them on the grid of a delivery's coordinates, half-way values included.
+    werte.push_back(i % 2 ? w : std::round(w * 2000.0) / 2000.0);
+  }
+  for (double w : werte)
+    for (int s : {0, 1, 2, 3, 4, 6, 9, 18})
+      ASSERT_EQ(FloatToStrKomma(w, s, '.'), AlteFormatierung(w, s, '.')) << w << " " << s;
+  for (int i = 0; i < 2000; ++i) {
+    const double w = koordinate(rng) / std::pow(10.0, stellen(rng));
+    ASSERT_EQ(FloatToStrKomma(w, 3, ','), AlteFormatierung(w, 3, ',')) << w;
   }
 }
 
