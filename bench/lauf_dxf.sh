@@ -17,7 +17,7 @@ lieferung="$arbeit/lieferung-$parzellen"
 if [ ! -d "$lieferung/MBL" ]; then
   echo "erzeuge Lieferung ($parzellen Grundstücke je KG) ..."
   "$build/bin/dkmgen" --out "$lieferung" --seed 7 --parcels "$parzellen" \
-    --kg 14168:Umbach --kg 14169:Ursprung --kg 14170:Gansbach --kg 14171:Eichberg --kg 14172:Hessendorf \
+    --kg 14168:Umbach --kg 14169:Ursprung --kg 14173:Gansbach --kg 14174:Eichberg --kg 14175:Hessendorf \
     --formats sheets
 fi
 blaetter=$(ls "$lieferung/MBL" | wc -l)

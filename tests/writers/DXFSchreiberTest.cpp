@@ -46,7 +46,7 @@ struct Schreiber {
   }
   std::string Datei(int teil = 0) {
     w.BeendeEinheit();
-    return LeseDatei(u.ordner / ("aus/14168 " + std::string(teil == 0 ? ".DXF" : teil == 1 ? "_1.DXF" : "_2.DXF")));
+    return LeseDatei(u.ordner / ("aus/14168" + std::string(teil == 0 ? ".DXF" : teil == 1 ? "_1.DXF" : "_2.DXF")));
   }
   // The names in the output folder, hidden ones (temporary files) included.
   std::set<std::string> Ausgabe() const {
@@ -126,8 +126,8 @@ TEST(DXFSchreiber, SplitByLayer) {
   s.Insert("PNUM", "XX");
   s.w.PufferSchreiben("14168", "XX");
   s.w.BeendeEinheit();
-  const std::string eins = LeseDatei(s.u.ordner / "aus/14168 _1.DXF");
-  const std::string zwei = LeseDatei(s.u.ordner / "aus/14168 _2.DXF");
+  const std::string eins = LeseDatei(s.u.ordner / "aus/14168_1.DXF");
+  const std::string zwei = LeseDatei(s.u.ordner / "aus/14168_2.DXF");
   EXPECT_THAT(eins, Not(HasSubstr("  8\r\nNS\r\n")));
   EXPECT_THAT(eins, HasSubstr("  8\r\nXX\r\n"));
   EXPECT_THAT(zwei, HasSubstr("  8\r\nNS\r\n"));
@@ -160,8 +160,8 @@ TEST(DXFSchreiber, AFailedUnitLeavesTheEarlierDrawingsAsTheyWere) {
     s.w.BeginneEinheit("14170", false);
     s.w.BeendeEinheit();
     s.w.SchliesseLauf();
-    const std::string eigene = LeseDatei(s.u.ordner / "aus/14168 .DXF");
-    const std::string nachbar = LeseDatei(s.u.ordner / "aus/14170 .DXF");
+    const std::string eigene = LeseDatei(s.u.ordner / "aus/14168.DXF");
+    const std::string nachbar = LeseDatei(s.u.ordner / "aus/14170.DXF");
     const std::string fehler = LeseDatei(s.u.ordner / "aus/FEHLER.TXT");
     ASSERT_EQ(Anzahl(fehler, "-120\t"), 1u);
     const std::set<std::string> vorher = s.Ausgabe();
@@ -193,10 +193,10 @@ TEST(DXFSchreiber, AFailedUnitLeavesTheEarlierDrawingsAsTheyWere) {
     }
     w.reset();
     std::set<std::string> nachher = s.Ausgabe();
-    if (ende == Ende::NaechsteEinheit) EXPECT_EQ(nachher.erase("14171 .DXF"), 1u);
+    if (ende == Ende::NaechsteEinheit) EXPECT_EQ(nachher.erase("14171.DXF"), 1u);
     EXPECT_EQ(nachher, vorher);
-    EXPECT_EQ(LeseDatei(s.u.ordner / "aus/14168 .DXF"), eigene);
-    EXPECT_EQ(LeseDatei(s.u.ordner / "aus/14170 .DXF"), nachbar);
+    EXPECT_EQ(LeseDatei(s.u.ordner / "aus/14168.DXF"), eigene);
+    EXPECT_EQ(LeseDatei(s.u.ordner / "aus/14170.DXF"), nachbar);
     // A completed run rewrites the error list without the failed unit's lines; a run
     // that never completed leaves the earlier list.
     EXPECT_EQ(Anzahl(LeseDatei(s.u.ordner / "aus/FEHLER.TXT"), "-120\t"), ende == Ende::Zerstoert ? 1u : 0u);

@@ -22,7 +22,17 @@ inline double Abstand(TPunkt a, TPunkt b) { return Laenge(a - b); }
 // Deliveries carry millimetres; every generated coordinate is rounded to them, so that
 // a vertex shared by two lines is the same number in both.
 inline double AufMM(double v) { return std::round(v * 1000.0) / 1000.0; }
-inline TPunkt AufMM(TPunkt p) { return {AufMM(p.x), AufMM(p.y)}; }
+// Sheets are 625 m wide and 500 m high. A vertex a millimetre beside a sheet edge lies
+// next to the point where its line is split at that edge: two points closer than any
+// survey keeps apart, which the analysis rightly reports as a fault. Points therefore lie
+// on an edge or at least 2 cm away from it.
+inline double AbseitsBlattrand(double v, double raster) {
+  const double rand = std::round(v / raster) * raster;
+  const double d = v - rand;
+  if (d == 0.0 || std::fabs(d) >= 0.02) return v;
+  return AufMM(rand + (d > 0 ? 0.02 : -0.02));
+}
+inline TPunkt AufMM(TPunkt p) { return {AbseitsBlattrand(AufMM(p.x), 625.0), AbseitsBlattrand(AufMM(p.y), 500.0)}; }
 
 // Bulges are written with six decimals; the model keeps them rounded the same way so that
 // the areas in the manifest are the areas of the written arcs.

@@ -104,7 +104,11 @@ void TDXFSchreiber::VerwirfEinheit() {
 std::string TDXFSchreiber::DateiName(const std::string& K, int Teil) const {
   std::string pg, name;
   KGDaten(K, pg, name);
-  const std::string basis = ordner_ + K + " " + Kuerze(name, 20);
+  // A community missing from the table has no name; its drawing is then named by the
+  // number alone, without a blank before the extension.
+  std::string kurz = Kuerze(name, 20);
+  while (!kurz.empty() && kurz.back() == ' ') kurz.pop_back();
+  const std::string basis = ordner_ + K + (kurz.empty() ? "" : " " + kurz);
   if (!m_.E.DXFTeilen) return basis + ".DXF";
   return basis + (Teil == 1 ? "_1.DXF" : "_2.DXF");
 }
