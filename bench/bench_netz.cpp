@@ -1,14 +1,22 @@
-// Building and tracing a parcel network: insertion of n segments through VektorEinbauen
-// (with snapping and intersection, as the community outline is inserted), and ring
-// formation on the result next to GEOS polygonize on the same noded lines.
+// Ring formation from coordinates: our network building (VektorEinbauen, with snapping
+// and intersection, as the community outline is inserted) plus ring tracing
+// (BildePolygon) against GEOS polygonize_full, both starting from the same segment
+// coordinates. The two sides alternate in one process, at least three rounds; medians,
+// their ratio and the growth from 10^5 to 10^6 segments are printed. Ring tracing alone
+// is reported as well, labelled as such.
+//
+//   bench_netz [ROUNDS]
 //
 // The network is a jittered grid of parcels (20 m, corners moved by up to 4 m, on a
 // centimetre grid), about one edge in ten replaced by an arc of four chords, and one
 // parcel in twenty split by a diagonal. Coordinates are of Gauss-Krueger size.
-#include <benchmark/benchmark.h>
 #include <geos_c.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <numbers>
@@ -142,85 +150,97 @@ std::unique_ptr<Netz> BaueNetz(const Netzdaten& d) {
   return netz;
 }
 
-void Einfuegen(benchmark::State& state) {
-  const Netzdaten& d = Daten(state.range(0));
-  std::int32_t vektoren = 0;
-  for (auto _ : state) {
-    auto netz = BaueNetz(d);
-    vektoren = netz->vektoren.ArrayGr();
-    state.PauseTiming();
-    netz.reset();
-    state.ResumeTiming();
-  }
-  state.counters["Segmente"] = static_cast<double>(d.segmente.size());
-  state.counters["Vektoren"] = vektoren;
-  state.counters["us_je_Segment"] = benchmark::Counter(
-      static_cast<double>(d.segmente.size()), benchmark::Counter::kIsIterationInvariantRate |
-                                                  benchmark::Counter::kInvert);
+double Sekunden(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-Netz& FertigesNetz(std::int64_t n) {
-  static std::map<std::int64_t, std::unique_ptr<Netz>> cache;
-  auto it = cache.find(n);
-  if (it == cache.end()) it = cache.emplace(n, BaueNetz(Daten(n))).first;
-  return *it->second;
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
-void Ringbildung(benchmark::State& state) {
-  Netz& netz = FertigesNetz(state.range(0));
-  std::int32_t ringe = 0, fehler = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto polys = std::make_unique<TPolyArray>(20000);
-    state.ResumeTiming();
-    // As the area formation forms the parcels, with a reset instead of the selection.
-    netz.vektoren.BildePolygon(polys.get(), true, true, true, 0, true);
-    state.PauseTiming();
-    ringe = polys->ArrayGr();
-    fehler = polys->Fehler();
-    polys->SetPunktArray(nullptr);
-    polys->SetBogenTab(nullptr);
-    polys.reset();
-    state.ResumeTiming();
-  }
-  state.counters["Vektoren"] = netz.vektoren.ArrayGr();
-  state.counters["Ringe"] = ringe;
-  state.counters["Fehler"] = fehler;
+struct Messung {
+  std::vector<double> bauen, ringe, unser, geos;
+  std::int32_t anzahlRinge = 0, fehler = 0, polygone = 0;
+};
+
+// Network building plus ring tracing, as the area formation forms the parcels (with a
+// reset instead of the selection). Returns the time of the tracing alone in *ringe.
+double Unsere(const Netzdaten& d, Messung& m) {
+  const auto t0 = std::chrono::steady_clock::now();
+  auto netz = BaueNetz(d);
+  const double bauen = Sekunden(t0);
+  const auto t1 = std::chrono::steady_clock::now();
+  auto polys = std::make_unique<TPolyArray>(20000);
+  netz->vektoren.BildePolygon(polys.get(), true, true, true, 0, true);
+  const double ringe = Sekunden(t1);
+  m.bauen.push_back(bauen);
+  m.ringe.push_back(ringe);
+  m.anzahlRinge = polys->ArrayGr();
+  m.fehler = polys->Fehler();
+  polys->SetPunktArray(nullptr);
+  polys->SetBogenTab(nullptr);
+  polys.reset();
+  netz.reset();
+  return bauen + ringe;
 }
 
-void GeosPolygonize(benchmark::State& state) {
-  Netz& netz = FertigesNetz(state.range(0));
+// GEOS from the same coordinates: building the line strings is part of its side, as the
+// network building is part of ours.
+double Geos(const Netzdaten& d, Messung& m) {
   GEOSContextHandle_t h = GEOS_init_r();
+  const auto t0 = std::chrono::steady_clock::now();
   std::vector<GEOSGeometry*> linien;
-  for (std::int32_t i = 1; i <= netz.vektoren.ArrayGr(); ++i) {
-    const TVektorArrayVektor& v = netz.vektoren.Item(i);
-    const TPunktArrayPunkt& a = netz.punkte.Item(v.Pkt1);
-    const TPunktArrayPunkt& b = netz.punkte.Item(v.Pkt2);
+  linien.reserve(d.segmente.size());
+  for (const Segment& sg : d.segmente) {
     GEOSCoordSequence* s = GEOSCoordSeq_create_r(h, 2, 2);
-    GEOSCoordSeq_setXY_r(h, s, 0, a.Rechts, a.Hoch);
-    GEOSCoordSeq_setXY_r(h, s, 1, b.Rechts, b.Hoch);
+    GEOSCoordSeq_setXY_r(h, s, 0, sg.x1, sg.y1);
+    GEOSCoordSeq_setXY_r(h, s, 1, sg.x2, sg.y2);
     linien.push_back(GEOSGeom_createLineString_r(h, s));
   }
   GEOSGeometry* alle = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, linien.data(),
                                                    static_cast<unsigned>(linien.size()));
-  int polygone = 0;
-  for (auto _ : state) {
-    GEOSGeometry *schnitte = nullptr, *lose = nullptr, *falsch = nullptr;
-    GEOSGeometry* ergebnis = GEOSPolygonize_full_r(h, alle, &schnitte, &lose, &falsch);
-    state.PauseTiming();
-    polygone = GEOSGetNumGeometries_r(h, ergebnis);
-    for (GEOSGeometry* g : {ergebnis, schnitte, lose, falsch}) GEOSGeom_destroy_r(h, g);
-    state.ResumeTiming();
-  }
-  GEOSGeom_destroy_r(h, alle);
+  GEOSGeometry *schnitte = nullptr, *lose = nullptr, *falsch = nullptr;
+  GEOSGeometry* ergebnis = GEOSPolygonize_full_r(h, alle, &schnitte, &lose, &falsch);
+  const double t = Sekunden(t0);
+  m.polygone = GEOSGetNumGeometries_r(h, ergebnis);
+  for (GEOSGeometry* g : {ergebnis, schnitte, lose, falsch, alle}) GEOSGeom_destroy_r(h, g);
   GEOS_finish_r(h);
-  state.counters["Vektoren"] = netz.vektoren.ArrayGr();
-  state.counters["Polygone"] = polygone;
+  return t;
 }
 
 }  // namespace
 
-BENCHMARK(Einfuegen)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(Ringbildung)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(GeosPolygonize)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const int runden = std::max(3, argc > 1 ? std::atoi(argv[1]) : 3);
+  std::map<std::int64_t, Messung> ergebnisse;
+  for (std::int64_t n : {100000, 1000000}) {
+    const Netzdaten& d = Daten(n);
+    Messung& m = ergebnisse[n];
+    for (int r = 0; r < runden; ++r) {
+      // Alternating, and each side first in every other round.
+      if (r % 2 == 0) {
+        m.unser.push_back(Unsere(d, m));
+        m.geos.push_back(Geos(d, m));
+      } else {
+        m.geos.push_back(Geos(d, m));
+        m.unser.push_back(Unsere(d, m));
+      }
+    }
+    std::printf("%zu Segmente, %d Runden abwechselnd, Mediane:\n", d.segmente.size(), runden);
+    std::printf("  Netzaufbau (VektorEinbauen)            %9.1f ms\n", Median(m.bauen) * 1e3);
+    std::printf("  nur Ringbildung (BildePolygon)         %9.1f ms  %d Ringe, %d Fehler\n", Median(m.ringe) * 1e3,
+                m.anzahlRinge, m.fehler);
+    std::printf("  Netzaufbau + Ringbildung               %9.1f ms\n", Median(m.unser) * 1e3);
+    std::printf("  GEOS polygonize_full aus Koordinaten   %9.1f ms  %d Polygone\n", Median(m.geos) * 1e3, m.polygone);
+    std::printf("  GEOS / unsere: %.2fx (nur Ringbildung: %.2fx)\n", Median(m.geos) / Median(m.unser),
+                Median(m.geos) / Median(m.ringe));
+  }
+  const Messung& a = ergebnisse[100000];
+  const Messung& b = ergebnisse[1000000];
+  const double wachstum = Median(b.unser) / Median(a.unser);
+  std::printf("Wachstum 10^5 -> 10^6 Segmente: %.1fx (GEOS %.1fx)\n", wachstum, Median(b.geos) / Median(a.geos));
+  std::printf("VERHAELTNIS netz_geos_durch_unsere %.3f\n", Median(b.geos) / Median(b.unser));
+  std::printf("VERHAELTNIS netz_wachstum_10x %.3f\n", wachstum);
+  return 0;
+}
