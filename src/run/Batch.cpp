@@ -140,6 +140,7 @@ const TBefehl kBefehle[] = {
     {"GDB_EIG", true},            {"LÖSCHE_GDB_GST", false}, {"LÖSCHE_GDB_EIG", false},
     {"LÖSCHE_KGLISTE", false},    {"BEGINN_KGLISTE", false}, {"PARAM", true},
     {"DXFPFAD", true},            {"SHAPEPFAD", true},      {"FM0DATEI", true},
+    {"GEOPACKAGEDATEI", true},
     {"SDOPFAD", true},            {"SPATIALPFAD", true},    {"SQLSERVERPFAD", true},
     {"TOPO", false},              {"MODIFY", true},         {"PROTOKOLL", true},
     {"MASTERLOAD", true},         {"LÖSCHE_PRIMÄRSCHLÜSSEL", false}, {"HOLE_PRIMÄRSCHLÜSSEL", false},
@@ -410,6 +411,13 @@ void TBatch::Befehl(const std::string& k, const std::string& zeile, TSkript& skr
     ordner(m_.ShapeOrdner);
   } else if (k == "FM0DATEI") {
     m_.FM0Datei = arg;
+  } else if (k == "GEOPACKAGEDATEI") {
+    // As the start question does after a yes: the empty template over the file.
+    std::string datei = arg;
+    if (DateiErweiterung(datei).empty()) datei += ".gpkg";
+    m_.GPKGDatei.clear();
+    m_.KopiereVorlage(m_.ExePfad + "GeoPackage/Parzella.gpkg", datei);
+    m_.GPKGDatei = datei;
   } else if (k == "SDOPFAD" || k == "SPATIALPFAD") {
     ordner(m_.SpatialOrdner);
   } else if (k == "SQLSERVERPFAD") {

@@ -197,6 +197,14 @@ bool THauptModell::FrageAusgabeDatei(const std::string& Titel, const std::string
   return true;
 }
 
+void THauptModell::KopiereVorlage(const std::string& Vorlage, const std::string& Ziel) {
+  if (!DateiExistiert(Vorlage))
+    throw EDateiFehler("Die Vorlage \"" + Vorlage + "\" befindet sich nicht im Programmordner!");
+  std::error_code ec;
+  fs::copy_file(Vorlage, Ziel, fs::copy_options::overwrite_existing, ec);
+  if (ec) throw EDateiFehler("Die Datei \"" + Ziel + "\" kann nicht angelegt werden. " + ec.message());
+}
+
 bool THauptModell::StartParzella() {
   SetUmbildungZiel();
   auto ordner = [&](TZiel z, const char* titel, const char* vorgabe, std::string& ziel) {
@@ -216,14 +224,10 @@ bool THauptModell::StartParzella() {
       if (a == TAntwort::Abbrechen) return false;
       if (a == TAntwort::Nein) return true;
     }
-    if (!DateiExistiert(vorlage)) {
-      Dialoge.Fehler("Die Vorlage \"" + vorlage + "\" befindet sich nicht im Programmordner!");
-      return false;
-    }
-    std::error_code ec;
-    fs::copy_file(vorlage, ziel, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      Dialoge.Fehler("Die Datei \"" + ziel + "\" kann nicht angelegt werden. " + ec.message());
+    try {
+      KopiereVorlage(vorlage, ziel);
+    } catch (const std::exception& e) {
+      Dialoge.Fehler(e.what());
       return false;
     }
     return true;

@@ -61,6 +61,8 @@ class THauptModell {
   void SetzeStufen(std::unique_ptr<TStufen> Stufen);
   TStufen& Stufen() { return *stufen_; }
   void SetzeZiel(TZiel Ziel, std::unique_ptr<TZielSchreiber> Schreiber);
+  // The template of a file target copied over the chosen file (the answer yes).
+  void KopiereVorlage(const std::string& Vorlage, const std::string& Ziel);
   TZielSchreiber& Schreiber(TZiel Ziel) { return *ziele_[static_cast<std::size_t>(Ziel)]; }
   void SetzeAnalyse(std::unique_ptr<TLieferungsAnalyse> Analyse);
   TLieferungsAnalyse& Analyse() { return *analyse_; }

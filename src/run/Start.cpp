@@ -7,6 +7,7 @@
 #include "run/KGAnalyse.h"
 #include "topology/TopologieStufen.h"
 #include "writers/dxf/DXFSchreiber.h"
+#include "writers/geopackage/GpkgSchreiben.h"
 #include "writers/shape/ShapeSchreiben.h"
 
 namespace parzella {
@@ -32,6 +33,7 @@ std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry
   auto stufen = std::make_unique<TTopologieStufen>(*modell);
   auto dxf = std::make_unique<TDXFSchreiber>(*modell, *stufen);
   auto shape = std::make_unique<TShapeSchreiber>(*modell, *stufen);
+  auto gpkg = std::make_unique<TGpkgSchreiber>(*modell, *stufen);
   stufen->SetzeDXFPuffer(dxf.get());
   auto blatt = std::make_unique<TBlattLieferungsAnalyse>();
   stufen->SetzeBlattAnalyse(&blatt->Blatt());
@@ -49,6 +51,7 @@ std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry
   modell->SetzeStufen(std::move(stufen));
   modell->SetzeZiel(TZiel::DXF, std::move(dxf));
   modell->SetzeZiel(TZiel::Shape, std::move(shape));
+  modell->SetzeZiel(TZiel::GeoPackage, std::move(gpkg));
   return modell;
 }
 
