@@ -416,6 +416,12 @@ void TBatch::Befehl(const std::string& k, const std::string& zeile, TSkript& skr
     std::string datei = arg;
     if (DateiErweiterung(datei).empty()) datei += ".gpkg";
     m_.GPKGDatei.clear();
+    // The output folders of a script come into being with its run, as the DXF and
+    // shapefile folders do; the GeoPackage's folder is needed now.
+    std::error_code ec;
+    const std::string ordner = DateiOrdner(datei);
+    if (!ordner.empty()) std::filesystem::create_directories(ordner, ec);
+    if (ec) throw EBatchFehler("Der Ordner \"" + ordner + "\" kann nicht angelegt werden: " + ec.message());
     m_.KopiereVorlage(m_.ExePfad + "GeoPackage/Parzella.gpkg", datei);
     m_.GPKGDatei = datei;
   } else if (k == "SDOPFAD" || k == "SPATIALPFAD") {

@@ -57,9 +57,11 @@ def pruefe_lauf(cpack, build, tmp):
     for bib in ("libc6", "libproj"):
         if bib not in depends:
             fehler.append(f"Depends lacks {bib}: {depends.strip()!r}")
+    # The programs of this build: the command line always, the others as they are built.
     programme = sorted(os.listdir(os.path.join(wurzel, "usr/bin")))
-    if programme != ["parzella-cli"]:
-        fehler.append(f"usr/bin holds {programme}, expected only parzella-cli")
+    bekannt = {"parzella", "parzella-cli", "grundolin", "grundolin-cli"}
+    if "parzella-cli" not in programme or not set(programme) <= bekannt:
+        fehler.append(f"usr/bin holds {programme}, expected parzella-cli and only known programs")
     for datei in ("usr/share/parzella/Kg.tab", "usr/share/parzella/TEXTKONVERTIERUNG.TAB",
                   "usr/share/parzella/DKM_Header.DXF", "usr/share/parzella/Shape/Beispiel M28.mdb",
                   "usr/share/man/man1/parzella-cli.1.gz", "usr/share/doc/parzella/README.md",
