@@ -250,6 +250,140 @@ void TTopologieStufen::PruefeGST() {
   parzella::PruefeGST(S(), [&aufruf](const std::string& Schluessel) { return aufruf.Ausfuehren(Schluessel); });
 }
 
+// ---------------------------------------------------------------------------------
+// Conversion to the target system
+
+namespace {
+
+// Every position that is not a vertex: number texts (both points), texts, symbols,
+// fixed points. Vertices and arc centres go through their arrays.
+template <typename F>
+void FuerAllePositionen(TStruktur& S, F&& f) {
+  for (std::int32_t i = 1; i <= S.GSTNummern.NumItems(); ++i) {
+    TGSTNummer& n = S.GSTNummern.Ref(i);
+    f(n.TextRechts, n.TextHoch);
+    f(n.Rechts, n.Hoch);
+  }
+  for (std::int32_t i = 1; i <= S.Texte.NumItems(); ++i) f(S.Texte.Ref(i).Rechts, S.Texte.Ref(i).Hoch);
+  for (std::int32_t i = 1; i <= S.NutzungsSymbole.NumItems(); ++i)
+    f(S.NutzungsSymbole.Ref(i).Rechts, S.NutzungsSymbole.Ref(i).Hoch);
+  for (std::int32_t i = 1; i <= S.Symbole.NumItems(); ++i) f(S.Symbole.Ref(i).Rechts, S.Symbole.Ref(i).Hoch);
+  for (std::int32_t i = 1; i <= S.Festpunkte.NumItems(); ++i)
+    f(S.Festpunkte.Ref(i).Rechts, S.Festpunkte.Ref(i).Hoch);
+}
+
+}  // namespace
+
+void TTopologieStufen::Umbilde(bool PG) {
+  const TEinstellungen& e = m_.E;
+  const std::int32_t ziel = m_.UmbildungZiel;
+  const std::int32_t quelle = m_.MeridianDaten;
+  const bool eigene = e.UmbildungAP;
+  const int komma = e.UmbildungKomma;
+  TKoordinatenUmrechnung& k = m_.Koordinaten;
+  auto umrechnung = [&k, eigene](double& R, double& H, std::uint8_t U, std::uint8_t Z, std::uint8_t Komma) {
+    k.RechnePunkt(R, H, U, eigene, Komma, Z);
+  };
+  // The arrays keep their codes as one byte; every code of the system fits.
+  const auto u8 = [](std::int32_t c) { return static_cast<std::uint8_t>(c); };
+
+  if (PG) {
+    TKGStruktur& K = this->K();
+    // Each point comes from the strip of the community it was copied from, so that a
+    // run over several strips ends up in one system. The array calls the conversion
+    // once per point in order and then for its box corners, which are taken from the
+    // meridian of the data; code 0 as origin keeps it from skipping any point.
+    std::vector<std::int32_t> herkunft;
+    herkunft.reserve(static_cast<std::size_t>(K.KGPunkte.ArrayGr()));
+    for (std::int32_t i = 1; i <= K.KGPunkte.ArrayGr(); ++i) herkunft.push_back(K.KGPunkte.Item(i).UserFlag);
+    std::size_t n = 0;
+    K.KGPunkte.SetUmrechnung([&](double& R, double& H, std::uint8_t, std::uint8_t Z, std::uint8_t Komma) {
+      const std::int32_t von = n < herkunft.size() ? herkunft[n] : quelle;
+      ++n;
+      if (von > 0 && von != Z) k.RechnePunkt(R, H, von, eigene, Komma, Z);
+    });
+    K.KGPunkte.Transform(0, u8(ziel), u8(komma), true);
+    K.KGPunkte.SetUmrechnung(umrechnung);
+    TPolyArray& a = K.PGPolygone;
+    if (a.BogenTab()) a.BogenTab()->Transform(K.KGPunkte, u8(quelle), u8(ziel), u8(komma));
+    for (std::int32_t i = 1; i <= a.ArrayGr(); ++i) {
+      TPolyArrayPoly p = a.Item(i);
+      a.BerechneMBR(p.Anfang, p.Ende, p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax);
+      a.SetItem(p, i);
+    }
+    a.SetzeArrayMBR();
+    if (a.SpatialIndex()) a.BuildSpatialIndex();
+    if (e.UmbildungFlaecheNeu) a.BereinigeCollection();
+    return;
+  }
+
+  if (quelle == ziel) return;
+  TStruktur& S = this->S();
+  for (TPunktArray* pa : {&S.Punkte, &S.SGPunkte}) {
+    pa->SetUmrechnung(umrechnung);
+    pa->Transform(u8(quelle), u8(ziel), u8(komma), true);
+  }
+  FuerAllePositionen(S, [&](double& R, double& H) { k.RechnePunkt(R, H, quelle, eigene, komma, ziel); });
+  S.Boegen().Transform(S.Punkte, u8(quelle), u8(ziel), u8(komma));
+  // The polygon boxes are converted like any box (their corners); the array's box is
+  // their union.
+  for (TPolyArray* a : {&S.KGPolygone, &S.GSTPolygone, &S.NFPolygone}) {
+    for (std::int32_t i = 1; i <= a->ArrayGr(); ++i) {
+      TPolyArrayPoly p = a->Item(i);
+      if (p.RechtsMin <= p.RechtsMax)
+        k.RechneBox(p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax, quelle, eigene, komma, ziel);
+      a->SetItem(p, i);
+    }
+    a->SetzeArrayMBR();
+    // The search tree would keep boxes spanning both systems.
+    if (a->SpatialIndex()) a->BuildSpatialIndex();
+    if (e.UmbildungFlaecheNeu) a->SetzeFlaeche(true);
+  }
+}
+
+void TTopologieStufen::UmrechneBMN(bool PG) {
+  const double dx = BMNVerschiebung(m_.UmbildungZiel);
+  if (dx == 0) return;
+  // Through the arrays' own conversion, so that their boxes and easting indexes follow;
+  // origin 0 and target 1 are only there to make the array convert at all.
+  auto schiebe = [dx](double& R, double&, std::uint8_t, std::uint8_t, std::uint8_t) { R += dx; };
+  auto schiebeArray = [&](TPunktArray& pa) {
+    TPunktUmrechnung alt;
+    pa.SetUmrechnung(schiebe);
+    pa.Transform(0, 1, 0, true);
+    pa.SetUmrechnung(alt);
+  };
+  auto schiebeBoegen = [dx](TBogenTab* b) {
+    if (!b) return;
+    for (std::int32_t i = 1; i <= b->NumItems(); ++i) b->Ref(i).RechtsM += dx;
+  };
+  auto schiebePolygone = [dx](TPolyArray& a) {
+    for (std::int32_t i = 1; i <= a.ArrayGr(); ++i) {
+      TPolyArrayPoly p = a.Item(i);
+      if (p.RechtsMin <= p.RechtsMax) {
+        p.RechtsMin += dx;
+        p.RechtsMax += dx;
+      }
+      a.SetItem(p, i);
+    }
+    a.SetzeArrayMBR();
+    if (a.SpatialIndex()) a.BuildSpatialIndex();
+  };
+  if (PG) {
+    TKGStruktur& K = this->K();
+    schiebeArray(K.KGPunkte);
+    schiebeBoegen(K.PGPolygone.BogenTab());
+    schiebePolygone(K.PGPolygone);
+    return;
+  }
+  TStruktur& S = this->S();
+  schiebeArray(S.Punkte);
+  schiebeArray(S.SGPunkte);
+  FuerAllePositionen(S, [dx](double& R, double&) { R += dx; });
+  schiebeBoegen(&S.Boegen());
+  for (TPolyArray* a : {&S.KGPolygone, &S.GSTPolygone, &S.NFPolygone}) schiebePolygone(*a);
+}
+
 void TTopologieStufen::ReduziereBoegen() { ReduziereAlleBoegen(S()); }
 
 void TTopologieStufen::DreheOrientierung(bool Lauf) {

@@ -71,6 +71,12 @@ class TTopologieStufen : public TStufen {
   bool GleicheGDBNutzungenAb(const TStufenKontext&, bool GDBErweitert) override;
   TGDBDaten& GDB() { return gdb_; }
 
+  // Conversion of the unit (PG: of the run-wide political communities) from the
+  // meridian of the data to the target system, or only the Bundesmeldenetz false easting.
+  bool UmbildungVerfuegbar() const override { return true; }
+  void Umbilde(bool PG) override;
+  void UmrechneBMN(bool PG) override;
+
   void PruefeGST() override;
   void ReduziereBoegen() override;
   void DreheOrientierung(bool Lauf) override;

@@ -1,0 +1,79 @@
+// The generated delivery (meridian 34) written once as delivered, once converted to
+// M31 and once in the Bundesmeldenetz form: every boundary point and parcel-number
+// position agrees with PROJ's own transformation between the EPSG systems.
+#include <gtest/gtest.h>
+#include <proj.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "TestHilfen.h"
+
+using testhilfen::LeseDatei;
+using testhilfen::SchreibeDatei;
+using testhilfen::TempOrdner;
+
+namespace {
+
+const std::string kMBL = std::string(PARZELLA_TEST_DATA) + "/dkm/basis/MBL";
+
+// The points of a point shapefile, in record order.
+std::vector<std::pair<double, double>> Punkte(const std::string& Shp) {
+  const std::string d = LeseDatei(Shp);
+  std::vector<std::pair<double, double>> r;
+  for (std::size_t p = 100; p + 28 <= d.size(); p += 28) {
+    double x, y;
+    std::memcpy(&x, &d[p + 12], 8);
+    std::memcpy(&y, &d[p + 20], 8);
+    r.emplace_back(x, y);
+  }
+  return r;
+}
+
+std::string Lauf(const TempOrdner& t, const std::string& Name, const std::string& Param) {
+  const std::string aus = t / Name;
+  SchreibeDatei(t / (Name + ".txt"), "MODUS\tDXF\r\nPFAD\t" + kMBL + "\r\nKGANALYSE\r\n" + Param + "SHAPEPFAD\t" + aus +
+                                         "\r\nTOPO\tSHAPE\r\nPROTOKOLL\t" + (t / (Name + "p.txt")) + "\r\n");
+  const std::string cmd = "cd '" + t.Pfad().string() + "' && PARZELLA_REGISTRY='" + (t / (Name + ".ini")) +
+                          "' timeout 120 '" PARZELLA_BIN_DIR "/parzella-cli' " + Name + ".txt >" + Name +
+                          ".out 2>&1";
+  const int rc = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << LeseDatei(t / (Name + ".out"));
+  return aus;
+}
+
+TEST(Umbildung, ConvertedOutputAgreesWithProj) {
+  TempOrdner t;
+  const std::string m34 = Lauf(t, "m34", "");
+  const std::string m31 = Lauf(t, "m31", "PARAM\tUMBILDUNG\t31\r\n");
+  const std::string bmn = Lauf(t, "bmn", "PARAM\tBUNDESMELDENETZ\tTRUE\r\n");
+
+  PJ_CONTEXT* ctx = proj_context_create();
+  PJ* roh = proj_create_crs_to_crs(ctx, "EPSG:31256", "EPSG:31255", nullptr);
+  ASSERT_NE(roh, nullptr);
+  PJ* pj = proj_normalize_for_visualization(ctx, roh);
+  for (const char* ebene : {"gp", "gst_text", "gst_symb", "fp"}) {
+    SCOPED_TRACE(ebene);
+    const auto a = Punkte(m34 + "/" + ebene + ".shp");
+    const auto b = Punkte(m31 + "/" + ebene + ".shp");
+    const auto c = Punkte(bmn + "/" + ebene + ".shp");
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a.size(), c.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const PJ_COORD r = proj_trans(pj, PJ_FWD, proj_coord(a[i].first, a[i].second, 0, 0));
+      EXPECT_NEAR(b[i].first, r.xy.x, 1e-6) << i;
+      EXPECT_NEAR(b[i].second, r.xy.y, 1e-6) << i;
+      EXPECT_GT(std::abs(b[i].first - a[i].first), 1000.0) << "the strips lie far apart";
+      EXPECT_EQ(c[i].first, a[i].first + 750000.0) << i;
+      EXPECT_EQ(c[i].second, a[i].second) << i;
+    }
+  }
+  proj_destroy(pj);
+  proj_destroy(roh);
+  proj_context_destroy(ctx);
+}
+
+}  // namespace
