@@ -272,6 +272,13 @@ void FuerAllePositionen(TStruktur& S, F&& f) {
     f(S.Festpunkte.Ref(i).Rechts, S.Festpunkte.Ref(i).Hoch);
 }
 
+// Converting from an unknown strip would put the data anywhere (or nowhere, for the
+// Bundesmeldenetz shift) and still end fault-free; community drawings carry no strip.
+void PruefeMeridian(std::int32_t Meridian, const char* Was) {
+  if (Meridian <= 0)
+    throw EFehler(std::string(Was) + " nicht möglich: der Meridian der Daten ist unbekannt.");
+}
+
 }  // namespace
 
 void TTopologieStufen::Umbilde(bool PG) {
@@ -280,6 +287,7 @@ void TTopologieStufen::Umbilde(bool PG) {
   const std::int32_t quelle = m_.MeridianDaten;
   const bool eigene = e.UmbildungAP;
   const int komma = e.UmbildungKomma;
+  PruefeMeridian(quelle, "Umbildung");
   TKoordinatenUmrechnung& k = m_.Koordinaten;
   auto umrechnung = [&k, eigene](double& R, double& H, std::uint8_t U, std::uint8_t Z, std::uint8_t Komma) {
     k.RechnePunkt(R, H, U, eigene, Komma, Z);
@@ -300,7 +308,8 @@ void TTopologieStufen::Umbilde(bool PG) {
     K.KGPunkte.SetUmrechnung([&](double& R, double& H, std::uint8_t, std::uint8_t Z, std::uint8_t Komma) {
       const std::int32_t von = n < herkunft.size() ? herkunft[n] : quelle;
       ++n;
-      if (von > 0 && von != Z) k.RechnePunkt(R, H, von, eigene, Komma, Z);
+      PruefeMeridian(von, "Umbildung");
+      if (von != Z) k.RechnePunkt(R, H, von, eigene, Komma, Z);
     });
     K.KGPunkte.Transform(0, u8(ziel), u8(komma), true);
     K.KGPunkte.SetUmrechnung(umrechnung);
@@ -342,6 +351,7 @@ void TTopologieStufen::Umbilde(bool PG) {
 }
 
 void TTopologieStufen::UmrechneBMN(bool PG) {
+  PruefeMeridian(m_.MeridianDaten, "Umrechnung BMN");
   const double dx = BMNVerschiebung(m_.UmbildungZiel);
   if (dx == 0) return;
   // Through the arrays' own conversion, so that their boxes and easting indexes follow;

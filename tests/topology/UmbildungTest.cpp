@@ -54,16 +54,20 @@ std::vector<std::pair<double, double>> Punkte(const std::string& Shp) {
   return r;
 }
 
-std::string Lauf(const TempOrdner& t, const std::string& Name, const std::string& Param) {
-  const std::string aus = t / Name;
-  SchreibeDatei(t / (Name + ".txt"), "MODUS\tDXF\r\nPFAD\t" + kMBL + "\r\nKGANALYSE\r\n" + Param + "SHAPEPFAD\t" + aus +
+int LaufStatus(const TempOrdner& t, const std::string& Name, const std::string& Param,
+               const std::string& Modus = "DXF\r\nPFAD\t" + kMBL) {
+  SchreibeDatei(t / (Name + ".txt"), "MODUS\t" + Modus + "\r\nKGANALYSE\r\n" + Param + "SHAPEPFAD\t" + (t / Name) +
                                          "\r\nTOPO\tSHAPE\r\nPROTOKOLL\t" + (t / (Name + "p.txt")) + "\r\n");
   const std::string cmd = "cd '" + t.Pfad().string() + "' && PARZELLA_REGISTRY='" + (t / (Name + ".ini")) +
                           "' timeout 120 '" PARZELLA_BIN_DIR "/parzella-cli' " + Name + ".txt >" + Name +
                           ".out 2>&1";
   const int rc = std::system(cmd.c_str());
-  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << LeseDatei(t / (Name + ".out"));
-  return aus;
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string Lauf(const TempOrdner& t, const std::string& Name, const std::string& Param) {
+  EXPECT_EQ(LaufStatus(t, Name, Param), 0) << LeseDatei(t / (Name + ".out"));
+  return t / Name;
 }
 
 TEST(Umbildung, ConvertedOutputAgreesWithProj) {
@@ -105,6 +109,21 @@ TEST(Umbildung, ConvertedOutputAgreesWithProj) {
   proj_destroy(pj);
   proj_destroy(roh);
   proj_context_destroy(ctx);
+}
+
+// Community drawings do not tell their strip: a conversion would start from nowhere.
+TEST(Umbildung, UnknownMeridianRefusesTheConversion) {
+  const std::string kg = "DXF_KG\r\nPFAD\t" + std::string(PARZELLA_TEST_DATA) + "/dkm/basis/KG";
+  const std::pair<const char*, const char*> faelle[] = {
+      {"PARAM\tUMBILDUNG\t31\r\nPARAM\tUMBILDUNGAP\tTRUE\r\n", "Umbildung nicht möglich: der Meridian der Daten ist unbekannt."},
+      {"PARAM\tBUNDESMELDENETZ\tTRUE\r\n", "Umrechnung BMN nicht möglich: der Meridian der Daten ist unbekannt."},
+  };
+  for (const auto& [param, meldung] : faelle) {
+    SCOPED_TRACE(meldung);
+    TempOrdner t;
+    EXPECT_NE(LaufStatus(t, "kg", param, kg), 0);
+    EXPECT_NE(LeseDatei(t / "kg.out").find(meldung), std::string::npos) << LeseDatei(t / "kg.out");
+  }
 }
 
 }  // namespace
