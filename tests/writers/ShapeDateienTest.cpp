@@ -199,10 +199,15 @@ TEST(ShapeDateien, SecondCommunityContinuesAndAFailedOneLeavesTheFirstIntact) {
     EXPECT_GE(beide.kopfBox[2], b[2]);
     EXPECT_GE(beide.kopfBox[3], b[3]);
   }
-  for (const char* ebene : {"kg", "gst_text", "gst_symb", "nutz_fl", "sg", "gp"}) {
+  for (const char* ebene : {"kg", "gst_text", "gst_symb", "nutz_fl", "sg"}) {
     SCOPED_TRACE(ebene);
     LiesEbene(gut / (std::string("aus/") + ebene));
   }
+  // Boundary points on the common border are written by the first community only.
+  const Gelesen gp = LiesEbene(gut / "aus/gp");
+  std::set<std::pair<double, double>> orte;
+  for (const auto& b : gp.boxen) EXPECT_TRUE(orte.insert({b[0], b[1]}).second) << b[0] << " " << b[1];
+  EXPECT_EQ(LE(LeseDatei(gut / "aus/gp_indx.dbf"), 4, 4), gp.boxen.size());
 
   // A parcel number of the second community too long for the NUMMER field: the run
   // fails while that community's parcels are written.
