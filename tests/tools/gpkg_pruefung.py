@@ -3,7 +3,7 @@
 community drawings, shapefiles; with and without land register), checks each file with
 GDAL's validate_gpkg.py, reads every layer back with GDAL against the manifest, and asks
 the R-tree of every feature table for a box: it must name the same features as a full
-scan. A file in a folder that does not exist fails the run with its name.
+scan. A missing folder is created; a plain file in its place fails the run by name.
 
 Run by ctest:  gpkg_pruefung.py PATH-TO-PARZELLA-CLI SOURCE-DIR"""
 import glob
@@ -127,12 +127,19 @@ def main():
                     fehler.append(f"{fall}: run failed: {text[-1500:]}")
                     continue
                 fehler += [f"{fall}: {f}" for f in pruefe(gdb, m, datei)]
-    # A folder that does not exist: the run fails and names the file.
+    # A folder that does not exist comes into being with the file, as the other output
+    # places do; a plain file where the folder should be fails the run by its name.
     with tempfile.TemporaryDirectory() as tmp:
-        datei = os.path.join(tmp, "fehlt", "x.gpkg")
+        datei = os.path.join(tmp, "neu", "x.gpkg")
         rc, text = lauf("basis", "Blätter", False, tmp, datei)
-        if rc == 0 or datei not in text or os.path.exists(os.path.join(tmp, "protokoll(fehlerfrei).txt")):
-            fehler.append(f"missing folder: rc {rc}, output {text[-500:]}")
+        if rc != 0 or not os.path.exists(datei):
+            fehler.append(f"new folder: rc {rc}, output {text[-500:]}")
+    with tempfile.TemporaryDirectory() as tmp:
+        ordner = os.path.join(tmp, "keinordner")
+        open(ordner, "w").close()
+        rc, text = lauf("basis", "Blätter", False, tmp, os.path.join(ordner, "x.gpkg"))
+        if rc == 0 or ordner not in text or os.path.exists(os.path.join(tmp, "protokoll(fehlerfrei).txt")):
+            fehler.append(f"file in place of the folder: rc {rc}, output {text[-500:]}")
     for f in fehler:
         print(f)
     print(f"{laeufe} runs, {len(fehler)} faults")
