@@ -22,6 +22,7 @@ TGpkgDatenbank::TGpkgDatenbank(const std::string& Datei) : datei_(Datei) {
 TGpkgDatenbank::~TGpkgDatenbank() { sqlite3_close_v2(db_); }
 
 void TGpkgDatenbank::Fehler(int rc, const std::string& Was) {
+  letzterFehler_ = rc;
   std::string text = sqlite3_errmsg(db_);
   if (text.empty() || text == "not an error") text = sqlite3_errstr(rc);
   throw EDateiFehler("GeoPackage \"" + datei_ + "\": " + (Was.empty() ? "" : Was + ": ") + text);
@@ -33,6 +34,7 @@ void TGpkgDatenbank::Ausfuehren(const std::string& Sql) {
   if (rc == SQLITE_OK) return;
   const std::string text = meldung ? meldung : sqlite3_errstr(rc);
   sqlite3_free(meldung);
+  letzterFehler_ = rc;
   throw EDateiFehler("GeoPackage \"" + datei_ + "\": " + text);
 }
 

@@ -58,12 +58,16 @@ class TGpkgDatenbank {
   std::optional<std::string> LadeErweiterung(const std::string& Name);
   [[noreturn]] void Fehler(int rc, const std::string& Was = std::string());
   bool InTransaktion();
+  // The SQLite code of the last fault raised (0 before any): whether another program
+  // holds the file, which no message text should be parsed for.
+  int LetzterFehler() const { return letzterFehler_; }
   sqlite3* Handle() { return db_; }
   const std::string& Datei() const { return datei_; }
 
  private:
   sqlite3* db_ = nullptr;
   std::string datei_;
+  int letzterFehler_ = 0;
 };
 
 }  // namespace parzella

@@ -1,5 +1,7 @@
 #include "writers/geopackage/GpkgSchreiben.h"
 
+#include <sqlite3.h>
+
 #include <cstring>
 
 #include "core/Fehler.h"
@@ -117,7 +119,12 @@ void TGpkgSchreiber::Verbinde() {
                   "'gpkg_ogr_contents')");
     if (kennung != 0x47504B47 || tabellen != 5) throw EFehler("keine GeoPackage-Vorlage dieses Programms");
   } catch (const std::exception& e) {
+    // A file another program holds open may well be a GeoPackage: the user has to close
+    // that program, not look for another file.
+    const int rc = db_->LetzterFehler() & 0xff;
     db_.reset();
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+      throw EDateiFehler("Das GeoPackage \"" + datei_ + "\" ist von einem anderen Programm gesperrt: " + e.what());
     throw EDateiFehler("Die Datei \"" + datei_ + "\" ist kein GeoPackage: " + e.what());
   }
   // A crash loses at most the community being written; the journal keeps the file sound.
