@@ -212,7 +212,8 @@ TEST(GpkgBlob, HolesRingOrderAndGroupsOfTheSameUserFlag) {
   };
   for (const Fall& c : {Fall{3, 1}, Fall{4, 1}, Fall{5, 1}}) {
     SCOPED_TRACE(c.Index);
-    s.WriteGeometry(c.Index);
+    s.SetIndex(c.Index);
+    s.Write();
     g = Lies(s);
     EXPECT_EQ(g.G.Typ, 3u);
     EXPECT_EQ(g.G.Ringe.size(), c.Ringe);
@@ -234,7 +235,8 @@ TEST(GpkgBlob, HolesRingOrderAndGroupsOfTheSameUserFlag) {
 
   // A line over point-table entries keeps their order; its envelope is its own.
   TStrukturToGPPolyline l;
-  l.SetPunktArray(&f.punkte, &f.polygone.PunktTab());
+  l.SetPunktArray(&f.punkte);
+  l.SetPunktTab(&f.polygone.PunktTab());
   l.WritePolyline(11, 15);
   const Blob li = Lies(l);
   EXPECT_EQ(li.Srs, -1);

@@ -349,7 +349,8 @@ void TGpkgSchreiber::SchreibeSG(const TAusgabeQuelle& Q) {
   s.ImmerMulti = true;
   s.SetSRID(srid_);
   const TPolylineArray& l = Q.S->SGLinien;
-  s.SetPunktArray(l.PunktArray(), &l.PunktTab());
+  s.SetPunktArray(l.PunktArray());
+  s.SetPunktTab(&l.PunktTab());
   TGpkgAnweisung& a = Einfuegen("DKM_SG", "GEOM, GST", 2);
   for (const TSGZeile& z : SGZeilen(Q)) {
     const TPolylineArrayLinie& li = l.Item(z.Linie);

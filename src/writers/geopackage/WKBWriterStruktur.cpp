@@ -19,21 +19,11 @@ bool IstLoch(const TPolyArrayPoly& p) { return p.LochIndex < 0; }
 
 }  // namespace
 
-void TWKBStrukturBasis::SetPolyArray(const TPolyArray* A) {
-  FPolyArray = A;
-  FPunktArray = A ? A->PunktArray() : nullptr;
-  FPunktTab = A ? &A->PunktTab() : nullptr;
-}
-
-void TWKBStrukturBasis::SetPolylineArray(const TPolylineArray* L) {
-  FPolylineArray = L;
-  FPunktArray = L ? L->PunktArray() : nullptr;
-  FPunktTab = L ? &L->PunktTab() : nullptr;
-}
-
-void TWKBStrukturBasis::SetPunktArray(const TPunktArray* P, const TArray<TPunktTabEintrag>* PunktTab) {
-  FPunktArray = P;
-  FPunktTab = PunktTab;
+TStrukturToWKB::TStrukturToWKB() {
+  FSRID = -1;
+  FWriteHoles = true;
+  FGeomFieldName = "GEOMETRY";
+  FKeyFieldName = "GDO_GID";
 }
 
 void TStrukturToWKB::ResetBuffer() {
@@ -71,14 +61,14 @@ void TStrukturToWKB::PutDouble(double d) {
 
 void TStrukturToWKB::WriteWKBHeader(std::uint32_t Typ) {
   PutByte(1);
-  PutInt(Typ + (WriteZ ? 1000 : 0) + (WriteM ? 2000 : 0));
+  PutInt(Typ + (FWriteZ ? 1000 : 0) + (FWriteM ? 2000 : 0));
 }
 
 void TStrukturToWKB::WriteKoordinate(double X, double Y, double Z, double M) {
   PutDouble(X);
   PutDouble(Y);
-  if (WriteZ) PutDouble(Z);
-  if (WriteM) PutDouble(M);
+  if (FWriteZ) PutDouble(Z);
+  if (FWriteM) PutDouble(M);
 }
 
 void TStrukturToWKB::WritePunktTab(std::int32_t Anfang, std::int32_t Ende, bool Rueckwaerts) {
@@ -153,7 +143,7 @@ void TStrukturToWKB::WriteLinien(std::int32_t Index) {
 
 void TStrukturToWKB::WriteRinge(std::int32_t Index) {
   std::vector<std::int32_t> ringe = Ringe(*FPolyArray, Index);
-  if (!WriteHoles) ringe.resize(1);
+  if (!FWriteHoles) ringe.resize(1);
   WriteWKBHeader(kPolygon);
   PutInt(static_cast<std::uint32_t>(ringe.size()));
   for (std::int32_t r : ringe) {

@@ -10,51 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "core/StrukturHeader.h"
-#include "geometry/BogenTab.h"
+#include "writers/WriterStruktur.h"
 
 namespace parzella {
 
-class TPolyArray;
-class TPolylineArray;
-class TPunktArray;
-
-// The common part of the structure serialisers: the source arrays and the spatial
-// reference. Kept here until the writers share one base for it.
-class TWKBStrukturBasis {
+class TStrukturToWKB : public TWriterStruktur {
  public:
-  virtual ~TWKBStrukturBasis() = default;
+  // No spatial reference until one is set: srs_id -1.
+  TStrukturToWKB();
 
-  // Polygon array with its point array and ring point table.
-  void SetPolyArray(const TPolyArray* A);
-  // Polyline array with its point array and point table.
-  void SetPolylineArray(const TPolylineArray* L);
-  // A point array alone (points), or with a point table (WritePolyline).
-  void SetPunktArray(const TPunktArray* P, const TArray<TPunktTabEintrag>* PunktTab = nullptr);
-
-  std::int32_t SRID() const { return FSRID; }
-  void SetSRID(std::int32_t Wert) { FSRID = Wert; }
-  bool WriteZ = false;
-  bool WriteM = false;
-  bool WriteHoles = true;
+  // Serialises record Index of the attached array; the writer calls WriteGeometry.
+  void Write() override { WriteGeometry(FIndex); }
+  void SetIndex(std::int32_t Wert) { FIndex = Wert; }
   // A single geometry goes out as a multi-geometry of one member (WritePoint,
   // WritePolyline, WritePolygone): a GeoPackage column holds the type it declares.
   bool ImmerMulti = false;
-  std::string GeomFieldName = "GEOMETRY";
-  std::string KeyFieldName = "GDO_GID";
 
- protected:
-  const TPolyArray* FPolyArray = nullptr;
-  const TPolylineArray* FPolylineArray = nullptr;
-  const TPunktArray* FPunktArray = nullptr;
-  const TArray<TPunktTabEintrag>* FPunktTab = nullptr;
-  std::int32_t FSRID = -1;
-  double FGeomArea = 0;
-  double FGeomLength = 0;
-};
-
-class TStrukturToWKB : public TWKBStrukturBasis {
- public:
   // The written bytes; valid until the next write.
   std::span<const std::uint8_t> GetBuf() const { return {FGeometry.data(), static_cast<std::size_t>(FOffset)}; }
   std::vector<std::uint8_t> GetBufAsBytes() const { return {FGeometry.begin(), FGeometry.begin() + FOffset}; }
@@ -87,6 +58,7 @@ class TStrukturToWKB : public TWKBStrukturBasis {
   // Polygon or MultiPolygon of exactly these non-hole records.
   void WriteFlaechenListe(const std::vector<std::int32_t>& Polygone);
 
+  std::int32_t FIndex = 1;
   std::vector<std::uint8_t> FGeometry;
   std::int32_t FOffset = 0;
   std::int32_t FMaxLength = 0;
