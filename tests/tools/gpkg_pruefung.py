@@ -3,7 +3,9 @@
 community drawings, shapefiles; with and without land register), checks each file with
 GDAL's validate_gpkg.py, reads every layer back with GDAL against the manifest, and asks
 the R-tree of every feature table for a box: it must name the same features as a full
-scan. A missing folder is created; a plain file in its place fails the run by name.
+scan. The deliveries with land-register faults give files as sound, with every section of
+the extract and no folio for a parcel the register lacks. A missing folder is created; a
+plain file in its place fails the run by name.
 
 Run by ctest:  gpkg_pruefung.py PATH-TO-PARZELLA-CLI SOURCE-DIR"""
 import glob
@@ -77,6 +79,7 @@ def pruefe(gdb, m, datei):
     if gst.GetFeatureCount() != len(m["parcels"]):
         fehler.append(f"DKM_GST: {gst.GetFeatureCount()} features, manifest {len(m['parcels'])}")
     soll = {(p["kg"], p["number"]): p for p in m["parcels"]}
+    fehlend = {(f["kg"], f["parcel"]) for f in m.get("faults", []) if f["kind"] == "gdb-missing-parcel"}
     for f in gst:
         key = (str(f.GetField("KG")).zfill(5), f.GetField("NUMMER"))
         p = soll.get(key)
@@ -85,8 +88,10 @@ def pruefe(gdb, m, datei):
             continue
         if abs(f.GetField("FLAECHE") - p["area"]) > 1.0 or abs(f.GetGeometryRef().GetArea() - p["area"]) > 0.01 * p["area"]:
             fehler.append(f"DKM_GST: parcel {key} area {f.GetField('FLAECHE')}, manifest {p['area']}")
-        if gdb and f.GetField("EZ") != p["ez"]:
-            fehler.append(f"DKM_GST: parcel {key} EZ {f.GetField('EZ')}, manifest {p['ez']}")
+        # A parcel missing from the register has no folio.
+        ez = None if key in fehlend else p["ez"]
+        if gdb and f.GetField("EZ") != ez:
+            fehler.append(f"DKM_GST: parcel {key} EZ {f.GetField('EZ')}, expected {ez}")
     kgs = {f.GetField("KG"): f.GetGeometryRef().GetArea() for f in ds.GetLayerByName("DKM_KAT_GEM")}
     for c in m["communities"]:
         if int(c["number"]) not in kgs or abs(kgs[int(c["number"])] - c["area"]) > 1.0:
@@ -127,6 +132,29 @@ def main():
                     fehler.append(f"{fall}: run failed: {text[-1500:]}")
                     continue
                 fehler += [f"{fall}: {f}" for f in pruefe(gdb, m, datei)]
+    # The deliveries with land-register faults: the faults are the register's, the
+    # GeoPackage is as sound as with the clean one and holds every section of the extract.
+    for lieferung in sorted(os.listdir(FIXTURES)):
+        if not lieferung.startswith("fault-gdb-"):
+            continue
+        fall = f"{lieferung} / KG-Zeichnungen / GDB"
+        laeufe += 1
+        mf = json.load(open(os.path.join(FIXTURES, lieferung, "manifest.json"), encoding="utf-8"))
+        with tempfile.TemporaryDirectory() as tmp:
+            datei = os.path.join(tmp, "Parzella.gpkg")
+            rc, text = lauf(lieferung, "KG-Zeichnungen", True, tmp, datei)
+            if rc != 0:
+                fehler.append(f"{fall}: run failed: {text[-1500:]}")
+                continue
+            fehler += [f"{fall}: {f}" for f in pruefe(True, mf, datei)]
+            soll = 0
+            for kg in ("14168", "14169"):
+                zeilen = open(os.path.join(FIXTURES, lieferung, "GDB", "CSV", f"GST{kg}.CSV"),
+                              encoding="cp1252").read().splitlines()[1:]
+                soll += sum(1 for z in zeilen if z.strip())
+            n = sqlite3.connect(datei).execute("select count(*) from GDB_NUTZUNGSAB").fetchone()[0]
+            if n != soll:
+                fehler.append(f"{fall}: GDB_NUTZUNGSAB {n} rows, extract {soll} sections")
     # A folder that does not exist comes into being with the file, as the other output
     # places do; a plain file where the folder should be fails the run by its name.
     with tempfile.TemporaryDirectory() as tmp:
