@@ -17,6 +17,8 @@
 #include "TestHilfen.h"
 #include "geometry/PolyArray.h"
 #include "geometry/PunktArray.h"
+#include "run/KGAnalyse.h"
+#include "topology/CodeTabellen.h"
 #include "topology/TopologieStufen.h"
 #include "writers/geopackage/GPWriterStruktur.h"
 #include "writers/geopackage/GpkgSchreiben.h"
@@ -469,6 +471,57 @@ TEST(GpkgDatei, AFileThatIsNoGeoPackageOrIsLockedFailsTheRunByName) {
     const auto p = u.Protokoll();
     EXPECT_NE(std::find(p.begin(), p.end(), f), p.end()) << "the fault is in the protocol";
     EXPECT_EQ(std::find(p.begin(), p.end(), "*** GeoPackage ***"), p.end()) << "nothing was written";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Change data: one drawing read as one unit; the file is as sound as that of a full
+// delivery and holds the changed parcels.
+TEST(GpkgLauf, ChangeDataDrawingGivesAValidFile) {
+  TempOrdner t;
+  testhilfen::FakeDialoge dialoge;
+  TEinstellungen e;
+  e.TextTab = PARZELLA_BIN_DIR "/TEXTKONVERTIERUNG.TAB";
+  auto m = std::make_unique<THauptModell>(PARZELLA_BIN_DIR, e, dialoge);
+  auto codes = std::make_unique<TCodeTabellen>();
+  codes->Lade(m->ExePfad);
+  m->SetzeCodeTabellen(std::move(codes));
+  auto s = std::make_unique<TTopologieStufen>(*m);
+  auto a = std::make_unique<TBlattLieferungsAnalyse>();
+  s->SetzeBlattAnalyse(&a->Blatt());
+  m->SetzeZiel(TZiel::GeoPackage, std::make_unique<TGpkgSchreiber>(*m, *s));
+  m->SetzeStufen(std::move(s));
+  m->SetzeAnalyse(std::move(a));
+  m->WaehleFormat(TFormat::DXFVA);
+  m->DoOrdnerDazu(kBasis + "/VA");
+  m->Stichtag = DatumZuText(45383);  // 1 April 2024
+  const std::string datei = t / "va.gpkg";
+  fs::copy_file(PARZELLA_BIN_DIR "/GeoPackage/Parzella.gpkg", datei);
+  m->GPKGDatei = datei;
+  m->Ziele[static_cast<std::size_t>(TZiel::GeoPackage)] = true;
+  m->DoParzella(*NeueKGAuswahl());
+
+  const auto gst = Abfrage(datei, "select KG || ' ' || NUMMER from DKM_GST");
+  for (const char* nr : {"14168 201/4", "14168 201/2", "14168 4/3", "14168 3", "14168 5/1", "14168 9/2", "14168 5/2",
+                         "14168 5/4", "14168 5/3", "14168 10", "14168 8", "14168 6/1"})
+    EXPECT_NE(std::find(gst.begin(), gst.end(), nr), gst.end()) << nr;
+  EXPECT_EQ(Eins(datei, "select count(*) from gpkg_contents"), "10");
+  EXPECT_NE(Eins(datei, "select count(*) from DKM_NUTZ_FL"), "0");
+  for (const char* tabelle : {"DKM_POL_GEM", "DKM_KAT_GEM", "DKM_GST", "DKM_GST_TEXT", "DKM_GST_SYMBOL", "DKM_NUTZ_FL",
+                              "DKM_SG", "DKM_GRENZPUNKT"}) {
+    SCOPED_TRACE(tabelle);
+    const std::string n = Eins(datei, std::string("select count(*) from ") + tabelle);
+    EXPECT_EQ(Eins(datei, std::string("select count(*) from rtree_") + tabelle + "_GEOM"), n);
+    EXPECT_EQ(Eins(datei, std::string("select feature_count from gpkg_ogr_contents where table_name = '") + tabelle +
+                              "'"),
+              n);
+  }
+  if (fs::exists(kValidator)) {
+    EXPECT_EQ(System("/usr/bin/python3 '" + kValidator + "' '" + datei + "' >'" + (t / "validate.txt") + "' 2>&1"), 0)
+        << LeseDatei(t / "validate.txt");
   }
 }
 
