@@ -9,6 +9,7 @@
 #include "writers/dxf/DXFSchreiber.h"
 #include "writers/geopackage/GpkgSchreiben.h"
 #include "writers/shape/ShapeSchreiben.h"
+#include "writers/sqlserver/SQLServerSchreiben.h"
 
 namespace parzella {
 
@@ -34,6 +35,7 @@ std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry
   auto dxf = std::make_unique<TDXFSchreiber>(*modell, *stufen);
   auto shape = std::make_unique<TShapeSchreiber>(*modell, *stufen);
   auto gpkg = std::make_unique<TGpkgSchreiber>(*modell, *stufen);
+  auto sqlserver = std::make_unique<TSQLServerSchreiber>(*modell, *stufen);
   stufen->SetzeDXFPuffer(dxf.get());
   auto blatt = std::make_unique<TBlattLieferungsAnalyse>();
   stufen->SetzeBlattAnalyse(&blatt->Blatt());
@@ -52,6 +54,7 @@ std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry
   modell->SetzeZiel(TZiel::DXF, std::move(dxf));
   modell->SetzeZiel(TZiel::Shape, std::move(shape));
   modell->SetzeZiel(TZiel::GeoPackage, std::move(gpkg));
+  modell->SetzeZiel(TZiel::SQLServer, std::move(sqlserver));
   return modell;
 }
 

@@ -1,0 +1,71 @@
+// The SQL Server bulk-copy target: tab-separated data files with every geometry as the
+// hexadecimal text of its native serialization, the bcp format files from the program
+// folder, and "LOAD.BAT" (and "load.sh" for bcp on Linux) with one bcp call per table.
+//
+// A unit's lines are kept apart until the next unit starts, so a unit that fails in a
+// later target leaves no trace; the files go into place, appended to those of earlier
+// runs, when the run ends. The password never goes into a file: the scripts take it
+// from the environment variable PARZELLA_SQLSERVER_PSWD or let the user type it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run/Stufen.h"
+#include "writers/Ausgabeebenen.h"
+
+namespace parzella {
+
+class THauptModell;
+class TTopologieStufen;
+
+class TSQLServerSchreiber : public TZielSchreiber {
+ public:
+  TSQLServerSchreiber(THauptModell& Modell, TTopologieStufen& Stufen);
+
+  void Oeffne() override;
+  void SchreibeEinheit(const std::string& Einheit) override;
+  void SchliesseLauf() override;
+  void Abbruch() override;
+
+  static void LoescheAusgabe(const std::string& Ordner);
+  // The tables in the order the load script takes them.
+  static std::vector<std::string> Tabellen(bool Grundstuecke, bool Eigentuemer);
+
+ private:
+  struct TDatei {
+    std::string fertig, einheit;  // lines of the units done, of the present unit
+    bool utf16 = false;
+  };
+  // One line of a data file; every text is checked for what would shift the columns.
+  void Zeile(const std::string& Datei, const std::vector<std::string>& Felder);
+  void Uebernimm();
+  TAusgabeQuelle Quelle();
+  std::string Zahl(double Wert, int Stellen) const;
+  std::vector<std::string> Basis() const;
+  std::vector<std::string> Attribut(char Kennung) const;
+
+  void SchreibeKG(const TAusgabeQuelle& Q);
+  void SchreibeGST(const TAusgabeQuelle& Q);
+  void SchreibeNF(const TAusgabeQuelle& Q);
+  void SchreibeNA(const TAusgabeQuelle& Q, const std::string& Einheit);
+  void SchreibeSG(const TAusgabeQuelle& Q);
+  void SchreibePunkte(const TAusgabeQuelle& Q);
+  void SchreibePG(const TAusgabeQuelle& Q);
+  void SchreibeEigentuemer(const TAusgabeQuelle& Q);
+  void SchreibeDateien();
+  void SchreibeSkripte();
+
+  THauptModell& m_;
+  TTopologieStufen& stufen_;
+  std::string ordner_;
+  std::string von_, bis_, projekt_;
+  std::int32_t srid_ = -1;
+  std::map<std::string, TDatei> dateien_;
+  TPunktindex gp_, fp_;
+  std::vector<std::pair<bool, std::string>> neueSchluessel_;
+  bool offen_ = false;
+};
+
+}  // namespace parzella
