@@ -412,7 +412,7 @@ void TBatch::Befehl(const std::string& k, const std::string& zeile, TSkript& skr
   } else if (k == "FM0DATEI") {
     m_.FM0Datei = arg;
   } else if (k == "GEOPACKAGEDATEI") {
-    // As the start question does after a yes: the empty template over the file.
+    // As the start question does after a yes: the file is to be replaced by the template.
     std::string datei = arg;
     if (DateiErweiterung(datei).empty()) datei += ".gpkg";
     m_.GPKGDatei.clear();
@@ -422,7 +422,11 @@ void TBatch::Befehl(const std::string& k, const std::string& zeile, TSkript& skr
     const std::string ordner = DateiOrdner(datei);
     if (!ordner.empty()) std::filesystem::create_directories(ordner, ec);
     if (ec) throw EBatchFehler("Der Ordner \"" + ordner + "\" kann nicht angelegt werden: " + ec.message());
-    m_.KopiereVorlage(m_.ExePfad + "GeoPackage/Parzella.gpkg", datei);
+    // The run copies the template beside the file and puts the copy in its place once
+    // written whole: an earlier GeoPackage stays until then.
+    const std::string vorlage = m_.ExePfad + "GeoPackage/Parzella.gpkg";
+    if (!DateiExistiert(vorlage)) throw EBatchFehler("Die Vorlage \"" + vorlage + "\" befindet sich nicht im Programmordner!");
+    m_.GPKGVorlage = vorlage;
     m_.GPKGDatei = datei;
   } else if (k == "SDOPFAD" || k == "SPATIALPFAD") {
     ordner(m_.SpatialOrdner);

@@ -205,6 +205,13 @@ void THauptModell::KopiereVorlage(const std::string& Vorlage, const std::string&
   if (ec) throw EDateiFehler("Die Datei \"" + Ziel + "\" kann nicht angelegt werden. " + ec.message());
 }
 
+void THauptModell::BereiteGPKGVor() {
+  if (!Ziel(TZiel::GeoPackage) || GPKGVorlage.empty()) return;
+  KopiereVorlage(GPKGVorlage, GPKGDatei);
+  // A further run of the same script appends to what this one writes.
+  GPKGVorlage.clear();
+}
+
 bool THauptModell::StartParzella() {
   SetUmbildungZiel();
   auto ordner = [&](TZiel z, const char* titel, const char* vorgabe, std::string& ziel) {
@@ -215,17 +222,25 @@ bool THauptModell::StartParzella() {
     return true;
   };
   // An existing Access or GeoPackage file: overwrite with the template, keep, or cancel.
+  // With Merken the template is only noted: the run copies it (GeoPackage).
   auto datei = [&](TZiel z, const char* titel, const char* erweiterung, const std::string& vorlage,
-                   std::string& ziel) {
+                   std::string& ziel, std::string* merken = nullptr) {
     if (!Ziel(z)) return true;
     if (!FrageAusgabeDatei(titel, erweiterung, ziel)) return false;
+    if (merken) merken->clear();
     if (DateiExistiert(ziel)) {
       const TAntwort a = Dialoge.Frage(DateiName(ziel) + " existiert bereits!\rSoll die Datei überschrieben werden?");
       if (a == TAntwort::Abbrechen) return false;
       if (a == TAntwort::Nein) return true;
     }
     try {
-      KopiereVorlage(vorlage, ziel);
+      if (merken) {
+        if (!DateiExistiert(vorlage))
+          throw EDateiFehler("Die Vorlage \"" + vorlage + "\" befindet sich nicht im Programmordner!");
+        *merken = vorlage;
+      } else {
+        KopiereVorlage(vorlage, ziel);
+      }
     } catch (const std::exception& e) {
       Dialoge.Fehler(e.what());
       return false;
@@ -240,7 +255,8 @@ bool THauptModell::StartParzella() {
   if (!datei(TZiel::GDB, "Name der Personal GeoDatabase:", ".mdb", ExePfad + AccessVorlage("Shape", UmbildungZiel),
              GDBDatei))
     return false;
-  if (!datei(TZiel::GeoPackage, "Name des GeoPackages:", ".gpkg", ExePfad + "GeoPackage/Parzella.gpkg", GPKGDatei))
+  if (!datei(TZiel::GeoPackage, "Name des GeoPackages:", ".gpkg", ExePfad + "GeoPackage/Parzella.gpkg", GPKGDatei,
+             &GPKGVorlage))
     return false;
   if (!ordner(TZiel::Spatial, "wähle Ordner für die Spatial-Dateien", "Dummy.TXT", SpatialOrdner)) return false;
   if (!ordner(TZiel::SQLServer, "wähle Ordner für die SQLServer BCP-Dateien", "Dummy.TXT", SQLServerOrdner))
@@ -381,6 +397,7 @@ void THauptModell::Lauf(const TKGAuswahl& KGAuswahl) {
   LadeZeichentabelle(E.TextTab);
   // Held until the run ends: a second run into the same folders fails at once.
   const auto sperren = LegeAusgabeordnerAn();
+  BereiteGPKGVor();
   LadeGDBDaten(KGAuswahl);
   DatumMax = 0;
   stufen_->ErzeugeLaufStruktur();

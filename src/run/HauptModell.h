@@ -63,6 +63,10 @@ class THauptModell {
   void SetzeZiel(TZiel Ziel, std::unique_ptr<TZielSchreiber> Schreiber);
   // The template of a file target copied over the chosen file (the answer yes).
   void KopiereVorlage(const std::string& Vorlage, const std::string& Ziel);
+  // The template that replaces GPKGDatei when the next run starts; empty: the run
+  // appends to the file. Copied only then, so that a script whose analysis or an
+  // earlier command fails leaves the earlier GeoPackage as it was.
+  std::string GPKGVorlage;
   TZielSchreiber& Schreiber(TZiel Ziel) { return *ziele_[static_cast<std::size_t>(Ziel)]; }
   void SetzeAnalyse(std::unique_ptr<TLieferungsAnalyse> Analyse);
   TLieferungsAnalyse& Analyse() { return *analyse_; }
@@ -197,6 +201,7 @@ class THauptModell {
   void DateiHinzufuegen(const std::string& Pfad);
   void Lauf(const TKGAuswahl& KGAuswahl);
   std::vector<std::unique_ptr<TOrdnerSperre>> LegeAusgabeordnerAn();
+  void BereiteGPKGVor();
   void LadeGDBDaten(const TKGAuswahl& KGAuswahl);
   void BearbeiteKG(const std::string& KG);
   void BearbeiteDXFVA();
