@@ -9,6 +9,7 @@
 #include "writers/dxf/DXFSchreiber.h"
 #include "writers/geopackage/GpkgSchreiben.h"
 #include "writers/shape/ShapeSchreiben.h"
+#include "writers/spatial/SpatialSchreiben.h"
 #include "writers/sqlserver/SQLServerSchreiben.h"
 
 namespace parzella {
@@ -36,6 +37,7 @@ std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry
   auto shape = std::make_unique<TShapeSchreiber>(*modell, *stufen);
   auto gpkg = std::make_unique<TGpkgSchreiber>(*modell, *stufen);
   auto sqlserver = std::make_unique<TSQLServerSchreiber>(*modell, *stufen);
+  auto spatial = std::make_unique<TSpatialSchreiber>(*modell, *stufen);
   stufen->SetzeDXFPuffer(dxf.get());
   auto blatt = std::make_unique<TBlattLieferungsAnalyse>();
   stufen->SetzeBlattAnalyse(&blatt->Blatt());
@@ -55,6 +57,7 @@ std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry
   modell->SetzeZiel(TZiel::Shape, std::move(shape));
   modell->SetzeZiel(TZiel::GeoPackage, std::move(gpkg));
   modell->SetzeZiel(TZiel::SQLServer, std::move(sqlserver));
+  modell->SetzeZiel(TZiel::Spatial, std::move(spatial));
   return modell;
 }
 

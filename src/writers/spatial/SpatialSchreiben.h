@@ -1,0 +1,81 @@
+// The Oracle Spatial target: "|"-separated data files for SQL*Loader with every
+// geometry as SDO_GEOMETRY text, one metadata script per geometry table ("_DIM.SQL",
+// its extent merged with the one an earlier run wrote), the two update scripts, the
+// control files from the program folder and "LOAD.BAT" (and "load.sh") that runs all
+// loads and scripts.
+//
+// A unit's lines and extents are kept apart until the next unit starts, so a unit that
+// fails in a later target leaves no trace; the files go into place, appended to those
+// of earlier runs, when the run ends. The password never goes into a file: the scripts
+// take it from the environment variable PARZELLA_SDO_PSWD or ask for it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run/Stufen.h"
+#include "writers/Ausgabeebenen.h"
+#include "writers/WriterStruktur.h"
+#include "writers/spatial/SDOGeometrie.h"
+
+namespace parzella {
+
+class THauptModell;
+class TTopologieStufen;
+
+class TSpatialSchreiber : public TZielSchreiber {
+ public:
+  TSpatialSchreiber(THauptModell& Modell, TTopologieStufen& Stufen);
+
+  void Oeffne() override;
+  void SchreibeEinheit(const std::string& Einheit) override;
+  void SchliesseLauf() override;
+  void Abbruch() override;
+
+  static void LoescheAusgabe(const std::string& Ordner);
+
+ private:
+  struct TDatei {
+    std::string fertig, einheit;
+    bool utf16 = false;
+  };
+  struct TBox {
+    bool gesetzt = false;
+    TXYBounds b;
+    void Dazu(const TXYBounds& x);
+  };
+  void Zeile(const std::string& Datei, const std::vector<std::string>& Felder, const std::string& Geometrie = {});
+  void Ausdehnung(const std::string& Tabelle, double RMin, double HMin, double RMax, double HMax);
+  void Uebernimm();
+  TAusgabeQuelle Quelle();
+  void LeseEigenschaften();
+  std::vector<std::string> Basis() const;
+  std::vector<std::string> Attribut(char Kennung) const;
+
+  void SchreibeKG(const TAusgabeQuelle& Q);
+  void SchreibeGST(const TAusgabeQuelle& Q);
+  void SchreibeNF(const TAusgabeQuelle& Q);
+  void SchreibeNA(const TAusgabeQuelle& Q, const std::string& Einheit);
+  void SchreibeSG(const TAusgabeQuelle& Q);
+  void SchreibePunkte(const TAusgabeQuelle& Q);
+  void SchreibePG(const TAusgabeQuelle& Q);
+  void SchreibeEigentuemer(const TAusgabeQuelle& Q);
+  void SchreibeDateien();
+  void SchreibeSkripte();
+
+  THauptModell& m_;
+  TTopologieStufen& stufen_;
+  std::string ordner_;
+  std::string projekt_;
+  TSDOGeometrie geo_;
+  std::map<std::string, std::int32_t> eigenschaften_;
+  std::map<std::string, TDatei> dateien_;
+  std::map<std::string, TBox> boxen_, boxenEinheit_;
+  TPunktindex gp_, fp_;
+  std::vector<std::pair<bool, std::string>> neueSchluessel_;
+  bool kgUpdate_ = false;
+  bool offen_ = false;
+};
+
+}  // namespace parzella

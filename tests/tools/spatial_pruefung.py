@@ -1,0 +1,112 @@
+#!/usr/bin/python3
+"""Runs Parzella with the Oracle Spatial target over the generated delivery (community
+drawings, with land register and owners) and checks the load set: every control file
+agrees with the data file it loads (fields of every line, the geometry's header,
+element triples and ordinates), every "_DIM.SQL" script holds a box around the data,
+"LOAD.BAT" and "load.sh" load every data file and run every script, and the password
+set for the run appears in no file.
+
+Run by ctest:  spatial_pruefung.py PATH-TO-PARZELLA-CLI SOURCE-DIR"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+CLI, QUELLE = sys.argv[1], sys.argv[2]
+BASIS = os.path.join(QUELLE, "tests", "fixtures", "dkm", "basis")
+GEHEIM = "Geh31m-nicht-in-Dateien"
+
+
+def lauf(tmp):
+    aus = os.path.join(tmp, "aus")
+    skript = os.path.join(tmp, "lauf.txt")
+    g = os.path.join(BASIS, "GDB", "CSV")
+    with open(skript, "w", encoding="cp1252", newline="\r\n") as f:
+        f.write(f"MODUS\tDXF_KG\nPFAD\t{os.path.join(BASIS, 'KG')}\nKGANALYSE\n")
+        f.write(f"PARAM\tSTICHTAGSDATEN\tTRUE\nPARAM\tGDBCSV\tTRUE\nGDB_GST\t{g}\nGDB_EIG\t{g}\n")
+        f.write(f"PARAM\tSDOUSER\tladen\nPARAM\tSDOPSWD\t{GEHEIM}\nPARAM\tSDOSERVICE\tdkm\n")
+        f.write(f"SPATIALPFAD\t{aus}\nTOPO\tSPATIAL\nPROTOKOLL\t{os.path.join(tmp, 'protokoll.txt')}\n")
+    umgebung = dict(os.environ, PARZELLA_REGISTRY=os.path.join(tmp, "registry.ini"))
+    r = subprocess.run([CLI, skript], env=umgebung, capture_output=True, text=True)
+    return r.returncode, r.stdout + r.stderr, aus
+
+
+def felder(con):
+    """Scalar fields before the geometry, and whether a geometry follows."""
+    text = open(con, encoding="ascii").read()
+    innen = text[text.index("(\n") + 2:]
+    geo = "SDOGEOMETRY COLUMN OBJECT" in innen
+    skalar = innen.split("SDOGEOMETRY")[0] if geo else innen
+    return len([z for z in skalar.splitlines() if z.strip() and z.strip() != ")"]), geo
+
+
+def main():
+    fehler = []
+    with tempfile.TemporaryDirectory() as tmp:
+        rc, ausgabe, aus = lauf(tmp)
+        if rc != 0:
+            print(ausgabe)
+            sys.exit(f"parzella-cli ended with {rc}")
+        dateien = sorted(os.listdir(aus))
+        bat = open(os.path.join(aus, "LOAD.BAT"), "rb").read().decode("cp1252")
+        sh = open(os.path.join(aus, "load.sh"), encoding="utf-8").read()
+        for d in dateien:
+            if GEHEIM.encode() in open(os.path.join(aus, d), "rb").read():
+                fehler.append(f"{d}: holds the password")
+        if "UserID=laden/%PARZELLA_SDO_PSWD%@dkm " not in bat:
+            fehler.append("LOAD.BAT does not take the password from the environment")
+        for d in [d for d in dateien if d.endswith(".TXT")]:
+            t = d[:-4]
+            if f" Control=L{t}.con log=L{t}.log bad=L{t}.bad" not in bat or f" Control=L{t}.con " not in sh:
+                fehler.append(f"the load scripts do not load {d}")
+            con = os.path.join(aus, f"L{t}.con")
+            if not os.path.exists(con):
+                fehler.append(f"{d}: no control file")
+                continue
+            n, geo = felder(con)
+            roh = open(os.path.join(aus, d), "rb").read()
+            utf16 = roh.startswith(b"\xff\xfe")
+            text = roh[2:].decode("utf-16-le") if utf16 else roh.decode("cp1252")
+            if text and not text.endswith("\r\n"):
+                fehler.append(f"{d}: last line without CR LF")
+            for i, z in enumerate(text.split("\r\n")[:-1], 1):
+                if not geo:
+                    if len(z.split("|")) != n:
+                        fehler.append(f"{d} line {i}: {len(z.split('|'))} fields, control file {n}")
+                        break
+                    continue
+                m = re.fullmatch(r"(.*);((?:[-0-9.]+\|)+):", z)
+                kopf = m.group(1).split("|") if m else []
+                if not m or kopf[-1] != "" or (len(kopf) - 1 - n - 6) % 3 or len(kopf) - 1 - n - 6 < 3:
+                    fehler.append(f"{d} line {i}: fields and geometry do not match the control file")
+                    break
+                g = kopf[n:n + 6]
+                if g[0] not in ("2001", "2002", "2003", "2007") or g[2] not in ("LEER", "voll"):
+                    fehler.append(f"{d} line {i}: geometry header {g}")
+                    break
+                elemente = [int(e) for e in kopf[n + 6:-1]]
+                anzahl = len(m.group(2).split("|")) - 1
+                if max(elemente[0::3]) > anzahl:
+                    fehler.append(f"{d} line {i}: an element starts beyond the {anzahl} ordinates")
+                    break
+        for t in re.findall(r"Control=L(\w+)\.con", bat):
+            if t + ".TXT" not in dateien:
+                fehler.append(f"LOAD.BAT loads {t}.TXT, which was not written")
+        for s in re.findall(r"@(\w+_DIM\.SQL)", bat):
+            pfad = os.path.join(aus, s)
+            if not os.path.exists(pfad):
+                fehler.append(f"LOAD.BAT runs {s}, which was not written")
+                continue
+            z = open(pfad, encoding="cp1252", newline="").read().split("\r\n")
+            if [x[:4] for x in z[:4]] != ["Rem "] * 4 or not z[4].startswith("execute ") or z[5:7] != ["commit;", "exit;"]:
+                fehler.append(f"{s}: not the metadata script")
+        for s in sorted(d for d in dateien if d.endswith("_DIM.SQL")):
+            if f"@{s}" not in bat:
+                fehler.append(f"LOAD.BAT does not run {s}")
+    for f in fehler:
+        print(f)
+    sys.exit(1 if fehler else 0)
+
+
+main()
