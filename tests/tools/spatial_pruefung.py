@@ -18,12 +18,12 @@ BASIS = os.path.join(QUELLE, "tests", "fixtures", "dkm", "basis")
 GEHEIM = "Geh31m-nicht-in-Dateien"
 
 
-def lauf(tmp):
-    aus = os.path.join(tmp, "aus")
+def lauf(tmp, aus=None, pfad=None, zusatz=""):
+    aus = aus or os.path.join(tmp, "aus")
     skript = os.path.join(tmp, "lauf.txt")
     g = os.path.join(BASIS, "GDB", "CSV")
     with open(skript, "w", encoding="cp1252", newline="\r\n") as f:
-        f.write(f"MODUS\tDXF_KG\nPFAD\t{os.path.join(BASIS, 'KG')}\nKGANALYSE\n")
+        f.write(f"MODUS\tDXF_KG\nPFAD\t{pfad or os.path.join(BASIS, 'KG')}\nKGANALYSE\n{zusatz}")
         f.write(f"PARAM\tSTICHTAGSDATEN\tTRUE\nPARAM\tGDBCSV\tTRUE\nGDB_GST\t{g}\nGDB_EIG\t{g}\n")
         f.write(f"PARAM\tSDOUSER\tladen\nPARAM\tSDOPSWD\t{GEHEIM}\nPARAM\tSDOSERVICE\tdkm\n")
         f.write(f"SPATIALPFAD\t{aus}\nTOPO\tSPATIAL\nPROTOKOLL\t{os.path.join(tmp, 'protokoll.txt')}\n")
@@ -104,6 +104,34 @@ def main():
         for s in sorted(d for d in dateien if d.endswith("_DIM.SQL")):
             if f"@{s}" not in bat:
                 fehler.append(f"LOAD.BAT does not run {s}")
+        # A second run into the same folder appends to every data file; the metadata
+        # scripts keep the same box instead of growing by the margin again.
+        vorher = {d: open(os.path.join(aus, d), "rb").read() for d in os.listdir(aus)}
+        rc, ausgabe, _ = lauf(tmp, aus, None, "PARAM\tSDOERSETZEN\tFALSE\n")
+        if rc != 0:
+            fehler.append(f"second run ended with {rc}")
+        for d, alt in vorher.items():
+            neu_ = open(os.path.join(aus, d), "rb").read()
+            if d.endswith(".TXT") and alt and neu_ != alt + (alt[2:] if alt.startswith(b"\xff\xfe") else alt):
+                fehler.append(f"{d}: the second run did not append its lines")
+            if d.endswith("_DIM.SQL") and neu_ != alt:
+                fehler.append(f"{d}: the box changed on a second run over the same data")
+        # A map text holding the field separator fails the run by the file's name and
+        # leaves no line of its community that could shift the columns.
+        kg = os.path.join(tmp, "kg")
+        os.makedirs(kg, exist_ok=True)
+        for n in os.listdir(os.path.join(BASIS, "KG")):
+            inhalt = open(os.path.join(BASIS, "KG", n), "rb").read()
+            open(os.path.join(kg, n), "wb").write(inhalt.replace(b"Hauptstra\xdfe", b"Haupt|stra\xdfe"))
+        schlecht = os.path.join(tmp, "schlecht")
+        rc, ausgabe, _ = lauf(tmp, schlecht, kg)
+        protokoll = "".join(open(os.path.join(tmp, n), encoding="cp1252", errors="replace").read()
+                            for n in os.listdir(tmp) if n.startswith("protokoll"))
+        if rc == 0 or "GST_TEXT.TXT" not in ausgabe + protokoll:
+            fehler.append(f"separator in a text: exit {rc}, file not named")
+        if os.path.exists(os.path.join(schlecht, "GST_TEXT.TXT")) and b"Haupt" in open(
+                os.path.join(schlecht, "GST_TEXT.TXT"), "rb").read():
+            fehler.append("separator in a text: its line was written")
     for f in fehler:
         print(f)
     sys.exit(1 if fehler else 0)

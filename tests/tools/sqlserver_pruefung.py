@@ -20,12 +20,12 @@ BASIS = os.path.join(QUELLE, "tests", "fixtures", "dkm", "basis")
 GEHEIM = "Geh31m-nicht-in-Dateien"
 
 
-def lauf(tmp, aus=None):
+def lauf(tmp, aus=None, pfad=None):
     aus = aus or os.path.join(tmp, "aus")
     skript = os.path.join(tmp, "lauf.txt")
     g = os.path.join(BASIS, "GDB", "CSV")
     with open(skript, "w", encoding="cp1252", newline="\r\n") as f:
-        f.write(f"MODUS\tDXF_KG\nPFAD\t{os.path.join(BASIS, 'KG')}\nKGANALYSE\n")
+        f.write(f"MODUS\tDXF_KG\nPFAD\t{pfad or os.path.join(BASIS, 'KG')}\nKGANALYSE\n")
         f.write(f"PARAM\tSTICHTAGSDATEN\tTRUE\nPARAM\tGDBCSV\tTRUE\nGDB_GST\t{g}\nGDB_EIG\t{g}\n")
         f.write(f"PARAM\tSQLSERVERUSER\tladen\nPARAM\tSQLSERVERPSWD\t{GEHEIM}\n")
         f.write(f"PARAM\tSQLSERVERSERVER\tdbhost\nPARAM\tSQLSERVERDATABASE\tdkm\n")
@@ -127,6 +127,22 @@ def main():
                 protokoll += open(os.path.join(tmp, n), encoding="cp1252", errors="replace").read()
         if rc == 0 or os.path.join(datei, "aus") not in ausgabe + protokoll:
             fehler.append(f"unwritable folder: exit {rc}, folder not named")
+        # A map text holding the field separator fails the run by the file's name and
+        # leaves no line of its community that could shift the columns.
+        kg = os.path.join(tmp, "kg")
+        os.makedirs(kg, exist_ok=True)
+        for n in os.listdir(os.path.join(BASIS, "KG")):
+            inhalt = open(os.path.join(BASIS, "KG", n), "rb").read()
+            open(os.path.join(kg, n), "wb").write(inhalt.replace(b"Hauptstra\xdfe", b"Haupt\tstra\xdfe"))
+        schlecht = os.path.join(tmp, "schlecht")
+        rc, ausgabe, _ = lauf(tmp, schlecht, kg)
+        protokoll = "".join(open(os.path.join(tmp, n), encoding="cp1252", errors="replace").read()
+                            for n in os.listdir(tmp) if n.startswith("protokoll"))
+        if rc == 0 or "GST_TEXT.TXT" not in ausgabe + protokoll:
+            fehler.append(f"separator in a text: exit {rc}, file not named")
+        if os.path.exists(os.path.join(schlecht, "GST_TEXT.TXT")) and b"Haupt" in open(
+                os.path.join(schlecht, "GST_TEXT.TXT"), "rb").read():
+            fehler.append("separator in a text: its line was written")
     for f in fehler:
         print(f)
     sys.exit(1 if fehler else 0)
