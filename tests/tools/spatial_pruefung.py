@@ -104,16 +104,21 @@ def main():
         for s in sorted(d for d in dateien if d.endswith("_DIM.SQL")):
             if f"@{s}" not in bat:
                 fehler.append(f"LOAD.BAT does not run {s}")
-        # A second run into the same folder appends to every data file; the metadata
+        # A second run into the same folder appends to every data file but those of the
+        # points, which the Punktindex of the first run already holds; the metadata
         # scripts keep the same box instead of growing by the margin again.
         vorher = {d: open(os.path.join(aus, d), "rb").read() for d in os.listdir(aus)}
+        for d in ("gp_indx.dbf", "fp_indx.dbf", "PKT.TXT", "FP.TXT"):
+            if not vorher.get(d):
+                fehler.append(f"{d} missing or empty after the first run")
         rc, ausgabe, _ = lauf(tmp, aus, None, "PARAM\tSDOERSETZEN\tFALSE\n")
         if rc != 0:
             fehler.append(f"second run ended with {rc}")
         for d, alt in vorher.items():
             neu_ = open(os.path.join(aus, d), "rb").read()
-            if d.endswith(".TXT") and alt and neu_ != alt + (alt[2:] if alt.startswith(b"\xff\xfe") else alt):
-                fehler.append(f"{d}: the second run did not append its lines")
+            punkte = d.startswith(("PKT", "FP"))
+            if d.endswith(".TXT") and alt and neu_ != (alt if punkte else alt + (alt[2:] if alt.startswith(b"\xff\xfe") else alt)):
+                fehler.append(f"{d}: the second run did not append exactly its lines")
             if d.endswith("_DIM.SQL") and neu_ != alt:
                 fehler.append(f"{d}: the box changed on a second run over the same data")
         # A map text holding the field separator fails the run by the file's name and

@@ -129,9 +129,6 @@ void TSpatialSchreiber::Oeffne() {
   dateien_.clear();
   boxen_.clear();
   boxenEinheit_.clear();
-  gp_.Leeren();
-  fp_.Leeren();
-  neueSchluessel_.clear();
   kgUpdate_ = false;
   const std::string vorlagen = m_.ExePfad + "Spatial/ControlFiles/";
   if (!fs::is_directory(vorlagen))
@@ -139,6 +136,8 @@ void TSpatialSchreiber::Oeffne() {
   LeseEigenschaften();
   { TSichereDatei probe(ordner_ + "LOAD.BAT"); }
   if (m_.E.SDOErsetzen) LoescheAusgabe(ordner_);
+  gp_.Lade(ordner_ + "gp_indx.dbf");
+  fp_.Lade(ordner_ + "fp_indx.dbf");
   geo_.Dezimal = m_.E.SDODezTenner;
   geo_.Stellen = m_.E.KommaExp;
   geo_.BogenAufl = m_.E.SDOBogen;
@@ -188,7 +187,8 @@ void TSpatialSchreiber::Uebernimm() {
   for (auto& [t, b] : boxenEinheit_)
     if (b.gesetzt) boxen_[t].Dazu(b.b);
   boxenEinheit_.clear();
-  neueSchluessel_.clear();
+  gp_.Uebernimm();
+  fp_.Uebernimm();
 }
 
 TAusgabeQuelle TSpatialSchreiber::Quelle() {
@@ -341,8 +341,7 @@ void TSpatialSchreiber::SchreibePunkte(const TAusgabeQuelle& Q) {
   if (m_.E.SDOPkt) {
     m_.Protokolliere("exportiere Punkte");
     for (const TGPZeile& z : GPZeilen(Q)) {
-      if (!gp_.Einfuegen(z.Schluessel)) continue;
-      neueSchluessel_.emplace_back(true, z.Schluessel);
+      if (!gp_.Einfuegen(FloatToStrKomma(z.Hoch, 2, '.') + "-" + FloatToStrKomma(z.Rechts, 2, '.'))) continue;
       const std::string id = Ganz(z.Punkt + m_.IDs.PK_ID);
       std::vector<std::string> f = {id};
       for (auto& s : Basis()) f.push_back(s);
@@ -358,7 +357,6 @@ void TSpatialSchreiber::SchreibePunkte(const TAusgabeQuelle& Q) {
   m_.Protokolliere("exportiere Festpunkte");
   for (const TFPZeile& z : FPZeilen(Q)) {
     if (!fp_.Einfuegen(z.Schluessel)) continue;
-    neueSchluessel_.emplace_back(false, z.Schluessel);
     const std::string id = Ganz(z.Festpunkt + m_.IDs.FP_ID);
     std::vector<std::string> f = {id};
     for (auto& s : Basis()) f.push_back(s);
@@ -550,6 +548,8 @@ void TSpatialSchreiber::SchliesseLauf() {
   if (m_.E.SDOPkt)
     for (const char* d : {"PKT.TXT", "PKT_ATT.TXT", "PKT_KP.TXT"}) dateien_[d];
   SchreibeDateien();
+  gp_.Schreibe();
+  fp_.Schreibe();
   m_.Protokolliere("erzeuge load script");
   SchreibeSkripte();
   dateien_.clear();
@@ -559,8 +559,8 @@ void TSpatialSchreiber::SchliesseLauf() {
 void TSpatialSchreiber::Abbruch() {
   for (auto& [n, d] : dateien_) d.einheit.clear();
   boxenEinheit_.clear();
-  for (const auto& [gp, s] : neueSchluessel_) (gp ? gp_ : fp_).Entferne(s);
-  neueSchluessel_.clear();
+  gp_.Zurueck();
+  fp_.Zurueck();
 }
 
 }  // namespace parzella

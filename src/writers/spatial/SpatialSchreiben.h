@@ -16,6 +16,7 @@
 
 #include "run/Stufen.h"
 #include "writers/Ausgabeebenen.h"
+#include "writers/spatial/PunktindexDatei.h"
 #include "writers/WriterStruktur.h"
 #include "writers/spatial/SDOGeometrie.h"
 
@@ -72,8 +73,7 @@ class TSpatialSchreiber : public TZielSchreiber {
   std::map<std::string, std::int32_t> eigenschaften_;
   std::map<std::string, TDatei> dateien_;
   std::map<std::string, TBox> boxen_, boxenEinheit_;
-  TPunktindex gp_, fp_;
-  std::vector<std::pair<bool, std::string>> neueSchluessel_;
+  TPunktindexDatei gp_, fp_;
   bool kgUpdate_ = false;
   bool offen_ = false;
 };

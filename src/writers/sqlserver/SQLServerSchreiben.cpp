@@ -109,9 +109,6 @@ std::vector<std::string> TSQLServerSchreiber::Tabellen(bool Grundstuecke, bool E
 void TSQLServerSchreiber::Oeffne() {
   ordner_ = MitTrenner(m_.SQLServerOrdner);
   dateien_.clear();
-  gp_.Leeren();
-  fp_.Leeren();
-  neueSchluessel_.clear();
   von_ = IsoDatum(m_.E.SQLServerVonDatum, "SQLServerVonDatum");
   bis_ = IsoDatum(m_.E.SQLServerBisDatum, "SQLServerBisDatum");
   const std::string vorlagen = m_.ExePfad + "SQLServer/ControlFiles/";
@@ -120,6 +117,8 @@ void TSQLServerSchreiber::Oeffne() {
   // The folder must take files before the first community is worked on.
   { TSichereDatei probe(ordner_ + "LOAD.BAT"); }
   if (m_.E.SQLServerErsetzen) LoescheAusgabe(ordner_);
+  gp_.Lade(ordner_ + "gp_indx.dbf");
+  fp_.Lade(ordner_ + "fp_indx.dbf");
   offen_ = true;
 }
 
@@ -163,7 +162,8 @@ void TSQLServerSchreiber::Uebernimm() {
     d.fertig += d.einheit;
     d.einheit.clear();
   }
-  neueSchluessel_.clear();
+  gp_.Uebernimm();
+  fp_.Uebernimm();
 }
 
 TAusgabeQuelle TSQLServerSchreiber::Quelle() {
@@ -328,8 +328,7 @@ void TSQLServerSchreiber::SchreibePunkte(const TAusgabeQuelle& Q) {
   const char kennung = m_.E.SQLServerKennung;
   m_.Protokolliere("exportiere Punkte");
   for (const TGPZeile& z : GPZeilen(Q)) {
-    if (!gp_.Einfuegen(z.Schluessel)) continue;
-    neueSchluessel_.emplace_back(true, z.Schluessel);
+    if (!gp_.Einfuegen(FloatToStrKomma(z.Hoch, 2, '.') + "_" + FloatToStrKomma(z.Rechts, 2, '.'))) continue;
     const std::string id = Ganz(z.Punkt + m_.IDs.PK_ID);
     std::vector<std::string> f = {id};
     for (auto& s : Basis()) f.push_back(s);
@@ -346,7 +345,6 @@ void TSQLServerSchreiber::SchreibePunkte(const TAusgabeQuelle& Q) {
   m_.Protokolliere("exportiere Festpunkte");
   for (const TFPZeile& z : FPZeilen(Q)) {
     if (!fp_.Einfuegen(z.Schluessel)) continue;
-    neueSchluessel_.emplace_back(false, z.Schluessel);
     const std::string id = Ganz(z.Festpunkt + m_.IDs.FP_ID);
     std::vector<std::string> f = {id};
     for (auto& s : Basis()) f.push_back(s);
@@ -470,6 +468,8 @@ void TSQLServerSchreiber::SchliesseLauf() {
   }
   Uebernimm();
   SchreibeDateien();
+  gp_.Schreibe();
+  fp_.Schreibe();
   m_.Protokolliere("erzeuge load script");
   SchreibeSkripte();
   dateien_.clear();
@@ -479,8 +479,8 @@ void TSQLServerSchreiber::SchliesseLauf() {
 void TSQLServerSchreiber::Abbruch() {
   // The failed unit's lines go; the units before it stay for the end of the run.
   for (auto& [n, d] : dateien_) d.einheit.clear();
-  for (const auto& [gp, s] : neueSchluessel_) (gp ? gp_ : fp_).Entferne(s);
-  neueSchluessel_.clear();
+  gp_.Zurueck();
+  fp_.Zurueck();
 }
 
 }  // namespace parzella

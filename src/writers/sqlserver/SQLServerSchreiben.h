@@ -14,6 +14,7 @@
 
 #include "run/Stufen.h"
 #include "writers/Ausgabeebenen.h"
+#include "writers/spatial/PunktindexDatei.h"
 
 namespace parzella {
 
@@ -63,8 +64,7 @@ class TSQLServerSchreiber : public TZielSchreiber {
   std::string von_, bis_, projekt_;
   std::int32_t srid_ = -1;
   std::map<std::string, TDatei> dateien_;
-  TPunktindex gp_, fp_;
-  std::vector<std::pair<bool, std::string>> neueSchluessel_;
+  TPunktindexDatei gp_, fp_;
   bool offen_ = false;
 };
 
