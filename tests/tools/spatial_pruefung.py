@@ -86,10 +86,20 @@ def main():
                     fehler.append(f"{d} line {i}: geometry header {g}")
                     break
                 elemente = [int(e) for e in kopf[n + 6:-1]]
-                anzahl = len(m.group(2).split("|")) - 1
+                ordinaten = [float(o) for o in m.group(2).split("|")[:-1]]
+                anzahl = len(ordinaten)
                 if max(elemente[0::3]) > anzahl:
                     fehler.append(f"{d} line {i}: an element starts beyond the {anzahl} ordinates")
                     break
+                # Oracle wants outer rings counterclockwise and holes clockwise.
+                for k in range(0, len(elemente), 3):
+                    if elemente[k + 1] not in (1003, 2003):
+                        continue
+                    bis = elemente[k + 3] - 1 if k + 3 < len(elemente) else anzahl
+                    xy = ordinaten[elemente[k] - 1:bis]
+                    flaeche = sum(xy[j] * xy[j + 3] - xy[j + 2] * xy[j + 1] for j in range(0, len(xy) - 2, 2))
+                    if (flaeche > 0) != (elemente[k + 1] == 1003):
+                        fehler.append(f"{d} line {i}: ring {k // 3 + 1} ({elemente[k + 1]}) runs the wrong way")
         for t in re.findall(r"Control=L(\w+)\.con", bat):
             if t + ".TXT" not in dateien:
                 fehler.append(f"LOAD.BAT loads {t}.TXT, which was not written")
