@@ -336,6 +336,37 @@ TEST(SQLWriterStruktur, ArcsStayCurvesThroughTheirHalfwayPointOrAreDissolved) {
     EXPECT_EQ(seg, d.segmente.size());
     EXPECT_NEAR(Vorzeichenflaeche(r), -(100 + std::numbers::pi * 12.5), 1e-3);
 
+    // With a straight square of the same group the whole is one geometry; a
+    // multipolygon holds straight polygons only, so the curve polygon and the square
+    // are gathered in a geometry collection.
+    {
+      TPolyArrayPoly q;
+      q.Anfang = b.polygone.PunktTab().NumItems() + 1;
+      for (auto [x, y] : {std::pair{20.0, 0.0}, {30.0, 0.0}, {30.0, 10.0}, {20.0, 0.0}}) {
+        TPunktArrayPunkt pp;
+        pp.Rechts = x;
+        pp.Hoch = y;
+        b.polygone.PunktTab().Insert(TPunktTabEintrag{std::abs(b.punkte.InsertItem(pp)), 0});
+      }
+      q.Ende = b.polygone.PunktTab().NumItems();
+      q.UserFlag = 5;
+      auto flagge = [&](std::int32_t Flag) {
+        TPolyArrayPoly r = b.polygone.Item(1);
+        r.UserFlag = Flag;
+        b.polygone.SetItem(r, 1);
+      };
+      flagge(5);
+      b.polygone.InsertItem(q);
+      w.WriteGeometry(1);
+      const Geom c(w.GetBufAsBytes());
+      ASSERT_EQ(c.shapes.size(), 3u);
+      EXPECT_EQ(c.shapes[0].typ, 7);
+      EXPECT_EQ(c.shapes[1].typ, 10);
+      EXPECT_EQ(c.shapes[2].typ, 3);
+      EXPECT_EQ(c.figuren.at(1).attr, 1) << "a straight ring of a version 2 geometry is a line figure";
+      flagge(-1);
+    }
+
     // Dissolved: version 1 and every stored entry.
     w.SetBogenAufl(true);
     w.WriteGeometry(1);
