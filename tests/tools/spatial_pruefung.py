@@ -131,6 +131,21 @@ def main():
                 fehler.append(f"{d}: the second run did not append exactly its lines")
             if d.endswith("_DIM.SQL") and neu_ != alt:
                 fehler.append(f"{d}: the box changed on a second run over the same data")
+        # With "," as decimal character every number of the data files uses it: the
+        # ordinates, rotations and heights, and no "." is left in a number.
+        komma = os.path.join(tmp, "komma")
+        rc, ausgabe, _ = lauf(tmp, komma, None, "PARAM\tSDODEZTRENNER\t,\n")
+        if rc != 0:
+            fehler.append(f"run with decimal comma ended with {rc}")
+        for z in open(os.path.join(komma, "FP_ATT.TXT"), encoding="cp1252").read().splitlines():
+            if "." in z.split("|")[7]:
+                fehler.append(f"FP_ATT.TXT: height {z.split('|')[7]} not written with the decimal comma")
+                break
+        for d in ("GST_KF.TXT", "GST_SYMBOL.TXT"):
+            text = open(os.path.join(komma, d), encoding="cp1252").read()
+            # Dates keep their points: a number is a run of digits with one separator.
+            if re.search(r"(?<![\d.])-?\d+\.\d+(?![\d.])", text) or not re.search(r"\d,\d", text):
+                fehler.append(f"{d}: numbers not written with the decimal comma")
         # A map text holding the field separator fails the run by the file's name and
         # leaves no line of its community that could shift the columns.
         kg = os.path.join(tmp, "kg")

@@ -361,7 +361,12 @@ void TSpatialSchreiber::SchreibePunkte(const TAusgabeQuelle& Q) {
     std::vector<std::string> f = {id};
     for (auto& s : Basis()) f.push_back(s);
     Zeile("FP.TXT", f);
-    f = {Ganz(z.Festpunkt + m_.IDs.FP_A_ID), id, z.Typ, z.Subtyp, z.Nummer, Ganz(z.KG), z.KZ, z.Hoehe};
+    // The height comes as text with "."; the file writes every number with its own
+    // decimal character.
+    std::string hoehe = z.Hoehe;
+    for (char& c : hoehe)
+      if (c == '.') c = m_.E.SDODezTenner;
+    f = {Ganz(z.Festpunkt + m_.IDs.FP_A_ID), id, z.Typ, z.Subtyp, z.Nummer, Ganz(z.KG), z.KZ, hoehe};
     for (auto& s : Attribut(kennung)) f.push_back(s);
     Zeile("FP_ATT.TXT", f);
     f = {Ganz(z.Festpunkt + m_.IDs.FP_G_ID), id};
