@@ -180,15 +180,24 @@ void TSpatialSchreiber::Ausdehnung(const std::string& Tabelle, double RMin, doub
 }
 
 void TSpatialSchreiber::Uebernimm() {
-  for (auto& [n, d] : dateien_) {
-    d.fertig += d.einheit;
-    d.einheit.clear();
-  }
+  for (auto& [n, d] : dateien_) Uebertrage(n, d);
   for (auto& [t, b] : boxenEinheit_)
     if (b.gesetzt) boxen_[t].Dazu(b.b);
   boxenEinheit_.clear();
   gp_.Uebernimm();
   fp_.Uebernimm();
+}
+
+void TSpatialSchreiber::Uebertrage(const std::string& Name, TDatei& D) {
+  if (!D.datei) {
+    const std::string ziel = ordner_ + Name;
+    const bool neu = !DateiExistiert(ziel);
+    D.datei = std::make_unique<TSichereDatei>(ziel, TSichereDatei::TModus::Anhaengen);
+    // A new UTF-16 file begins with its byte-order mark.
+    if (D.utf16 && neu) D.datei->Schreibe("\xFF\xFE");
+  }
+  D.datei->Schreibe(D.einheit);
+  D.einheit.clear();
 }
 
 TAusgabeQuelle TSpatialSchreiber::Quelle() {
@@ -414,12 +423,8 @@ void TSpatialSchreiber::SchreibeEigentuemer(const TAusgabeQuelle& Q) {
 
 void TSpatialSchreiber::SchreibeDateien() {
   for (auto& [name, d] : dateien_) {
-    const std::string ziel = ordner_ + name;
-    std::string inhalt = d.fertig;
-    if (d.utf16 && !DateiExistiert(ziel)) inhalt = std::string("\xFF\xFE") + inhalt;
-    TSichereDatei f(ziel, TSichereDatei::TModus::Anhaengen);
-    f.Schreibe(inhalt);
-    f.Schliesse();
+    Uebertrage(name, d);
+    d.datei->Schliesse();
   }
   // The extent of each table, widened by what an earlier run stored in the script.
   const std::string toleranz = "0.000100";

@@ -11,9 +11,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/SichereDatei.h"
 #include "run/Stufen.h"
 #include "writers/Ausgabeebenen.h"
 #include "writers/spatial/PunktindexDatei.h"
@@ -37,10 +39,14 @@ class TSpatialSchreiber : public TZielSchreiber {
   static void LoescheAusgabe(const std::string& Ordner);
 
  private:
+  // A data file: the lines of the units done go to its temporary file at once, the
+  // present unit's wait for the unit to go through.
   struct TDatei {
-    std::string fertig, einheit;
+    std::unique_ptr<TSichereDatei> datei;
+    std::string einheit;
     bool utf16 = false;
   };
+  void Uebertrage(const std::string& Name, TDatei& D);
   struct TBox {
     bool gesetzt = false;
     TXYBounds b;

@@ -158,12 +158,18 @@ void TSQLServerSchreiber::Zeile(const std::string& Datei, const std::vector<std:
 }
 
 void TSQLServerSchreiber::Uebernimm() {
-  for (auto& [n, d] : dateien_) {
-    d.fertig += d.einheit;
-    d.einheit.clear();
-  }
+  for (auto& [n, d] : dateien_) Uebertrage(n, d);
   gp_.Uebernimm();
   fp_.Uebernimm();
+}
+
+void TSQLServerSchreiber::Uebertrage(const std::string& Name, TDatei& D) {
+  if (!D.datei) {
+    const std::string ziel = ordner_ + Name;
+    D.datei = std::make_unique<TSichereDatei>(ziel, TSichereDatei::TModus::Anhaengen);
+  }
+  D.datei->Schreibe(D.einheit);
+  D.einheit.clear();
 }
 
 TAusgabeQuelle TSQLServerSchreiber::Quelle() {
@@ -407,9 +413,8 @@ void TSQLServerSchreiber::SchreibeDateien() {
   // bcp loads as nothing instead of failing on a missing one.
   for (const std::string& t : Tabellen(m_.Grundstuecksdaten, m_.Eigentuemerdaten)) dateien_[t + ".TXT"];
   for (auto& [name, d] : dateien_) {
-    TSichereDatei f(ordner_ + name, TSichereDatei::TModus::Anhaengen);
-    f.Schreibe(d.fertig);
-    f.Schliesse();
+    Uebertrage(name, d);
+    d.datei->Schliesse();
   }
 }
 

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/SichereDatei.h"
 #include "run/Stufen.h"
 #include "writers/Ausgabeebenen.h"
 #include "writers/spatial/PunktindexDatei.h"
@@ -35,10 +37,14 @@ class TSQLServerSchreiber : public TZielSchreiber {
   static std::vector<std::string> Tabellen(bool Grundstuecke, bool Eigentuemer);
 
  private:
+  // A data file: the lines of the units done go to its temporary file at once, the
+  // present unit's wait for the unit to go through.
   struct TDatei {
-    std::string fertig, einheit;  // lines of the units done, of the present unit
+    std::unique_ptr<TSichereDatei> datei;
+    std::string einheit;
     bool utf16 = false;
   };
+  void Uebertrage(const std::string& Name, TDatei& D);
   // One line of a data file; every text is checked for what would shift the columns.
   void Zeile(const std::string& Datei, const std::vector<std::string>& Felder);
   void Uebernimm();
