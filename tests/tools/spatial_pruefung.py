@@ -146,6 +146,11 @@ def main():
             # Dates keep their points: a number is a run of digits with one separator.
             if re.search(r"(?<![\d.])-?\d+\.\d+(?![\d.])", text) or not re.search(r"\d,\d", text):
                 fehler.append(f"{d}: numbers not written with the decimal comma")
+        # Part areas are not built: asking for them fails the run before it writes.
+        tf = os.path.join(tmp, "tf")
+        rc, ausgabe, _ = lauf(tmp, tf, None, "PARAM\tSDOTF\tTRUE\n")
+        if rc == 0 or "Teilflächen" not in ausgabe or os.path.exists(os.path.join(tf, "GST_KF.TXT")):
+            fehler.append(f"run with part areas: exit {rc}")
         # A map text holding the field separator fails the run by the file's name and
         # leaves no line of its community that could shift the columns.
         kg = os.path.join(tmp, "kg")

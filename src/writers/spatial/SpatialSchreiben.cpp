@@ -130,6 +130,9 @@ void TSpatialSchreiber::Oeffne() {
   boxen_.clear();
   boxenEinheit_.clear();
   kgUpdate_ = false;
+  // Part areas are not formed by this build: a run that asks for them stops before it
+  // writes anything rather than ending without them as if complete.
+  if (m_.E.SDOTF) throw EFehler("In dieser Version nicht verfügbar: Teilflächen (SDOTF). Der Lauf wurde nicht gestartet.");
   const std::string vorlagen = m_.ExePfad + "Spatial/ControlFiles/";
   if (!fs::is_directory(vorlagen))
     throw EDateiFehler("Der Ordner \"" + vorlagen + "\" befindet sich nicht im Programmordner!");
