@@ -290,12 +290,15 @@ bool TBatch::Ausfuehren(const std::string& Skript) {
     bool warBatch;
     ~TAufraeumen() {
       b.m_.Batch = warBatch;
+      b.m_.MasterLoad = nullptr;
       b.MasterLoad.clear();
       b.auswahl_.reset();
       b.log_.reset();  // a log not closed by now is dropped
     }
   } aufraeumen{*this, m_.Batch};
   m_.Batch = true;
+  // The load-file targets add their load lines here while the script runs.
+  m_.MasterLoad = &MasterLoad;
 
   bool fehler = false;
   Log("Start: " + DatumZuText(Jetzt()) + " " + ZeitZuText(Jetzt()));

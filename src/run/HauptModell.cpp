@@ -205,6 +205,20 @@ void THauptModell::KopiereVorlage(const std::string& Vorlage, const std::string&
   if (ec) throw EDateiFehler("Die Datei \"" + Ziel + "\" kann nicht angelegt werden. " + ec.message());
 }
 
+void THauptModell::MasterLoadZeilen(const std::string& Ordner, const std::string& Skript) {
+  if (!Batch || !MasterLoad) return;
+  MasterLoad->push_back("cd " + Ordner);
+  std::size_t pos = 0;
+  while (pos < Skript.size()) {
+    std::size_t ende = Skript.find('\n', pos);
+    if (ende == std::string::npos) ende = Skript.size();
+    std::string zeile = Skript.substr(pos, ende - pos);
+    if (!zeile.empty() && zeile.back() == '\r') zeile.pop_back();
+    if (!zeile.empty() && zeile != "@echo off") MasterLoad->push_back(zeile);
+    pos = ende + 1;
+  }
+}
+
 void THauptModell::BereiteGPKGVor() {
   if (!Ziel(TZiel::GeoPackage) || GPKGVorlage.empty()) return;
   KopiereVorlage(GPKGVorlage, GPKGDatei);

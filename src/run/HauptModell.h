@@ -104,6 +104,10 @@ class THauptModell {
   std::int32_t UmbildungZiel = 0;
   std::int32_t MeridianDaten = 0;
   bool Batch = false;
+  // The master load list of the running batch script (nullptr outside a script): the
+  // Spatial and SQL Server targets add "cd" + folder and their load lines to it.
+  std::vector<std::string>* MasterLoad = nullptr;
+  void MasterLoadZeilen(const std::string& Ordner, const std::string& Skript);
 
   bool Strukturfehler() const { return bFehlerPG || bFehlerKG || bFehlerGST || bFehlerNF || bFehlerAllgemein; }
   // Units of the last run that could not be read (damaged or missing input).

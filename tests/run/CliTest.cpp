@@ -121,3 +121,20 @@ TEST(Cli, SampleRunPassesTheExitStatusOn) {
     EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, status);
   }
 }
+
+// MASTERLOAD collects the load lines of every load-file target of the script, each
+// target's behind a "cd" into its folder; no password goes into it.
+TEST(Cli, MasterLoadCollectsTheLoadLinesOfTheScript) {
+  TempOrdner t;
+  SchreibeDatei(t / "lauf.txt", "MODUS\tDXF_KG\r\nPFAD\t" PARZELLA_TEST_DATA "/dkm/basis/KG\r\nKGANALYSE\r\n"
+                                "PARAM\tSQLSERVERUSER\tparzella\r\nPARAM\tSQLSERVERPSWD\tgeheim-4711\r\n"
+                                "SQLSERVERPFAD\t%2/sql\r\nTOPO\tSQLSERVER\r\nMASTERLOAD\t%2/master.bat\r\n");
+  const Ergebnis e = Starte(t, "lauf.txt X " + t.Pfad().string());
+  ASSERT_EQ(e.status, 0) << e.fehler;
+  const auto zeilen = Zeilen(LeseDatei(t / "master.bat"));
+  ASSERT_GT(zeilen.size(), 3u);
+  EXPECT_EQ(zeilen[0], "cd " + (t / "sql/"));
+  EXPECT_THAT(zeilen, ::testing::Contains(::testing::HasSubstr(" in GST.txt ")));
+  EXPECT_EQ(zeilen.back(), "PAUSE");
+  EXPECT_EQ(LeseDatei(t / "master.bat").find("geheim-4711"), std::string::npos);
+}

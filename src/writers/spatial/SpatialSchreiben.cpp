@@ -528,6 +528,7 @@ void TSpatialSchreiber::SchreibeSkripte() {
     dim("PKT_KP");
   }
   SchreibeDateiSicher(ordner_ + "LOAD.BAT", Utf8ToAnsi(bat));
+  m_.MasterLoadZeilen(ordner_, bat);
   SchreibeDateiSicher(ordner_ + "load.sh", sh);
   std::error_code ec;
   fs::permissions(ordner_ + "load.sh", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,

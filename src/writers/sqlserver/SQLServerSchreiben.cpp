@@ -454,6 +454,7 @@ void TSQLServerSchreiber::SchreibeSkripte() {
   }
   bat += "PAUSE\r\n";
   SchreibeDateiSicher(ordner_ + "LOAD.BAT", Utf8ToAnsi(bat));
+  m_.MasterLoadZeilen(ordner_, bat);
   SchreibeDateiSicher(ordner_ + "load.sh", sh);
   std::error_code ec;
   fs::permissions(ordner_ + "load.sh", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
