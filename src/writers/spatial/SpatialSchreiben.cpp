@@ -10,6 +10,7 @@
 #include "core/Ansi.h"
 #include "core/Fehler.h"
 #include "core/SichereDatei.h"
+#include "writers/Ladetext.h"
 #include "core/StringDatei.h"
 #include "geometry/PolyArray.h"
 #include "geometry/PolylineArray.h"
@@ -35,32 +36,6 @@ const char* const kGeometrieTabellen[] = {"PG_KF",  "KG_KF", "GST_KF", "GST_TEXT
 std::string Ganz(std::int64_t w) { return std::to_string(w); }
 std::string Opt(const std::optional<std::int32_t>& v) { return v ? Ganz(*v) : std::string(); }
 std::string Opt(const std::optional<std::string>& v) { return v ? *v : std::string(); }
-
-std::string Utf16LE(std::string_view Text) {
-  std::string r;
-  std::size_t p = 0;
-  auto einheit = [&](char32_t u) {
-    r += static_cast<char>(u & 0xFF);
-    r += static_cast<char>((u >> 8) & 0xFF);
-  };
-  while (p < Text.size()) {
-    char32_t c = LeseUtf8(Text, p);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      einheit(0xD800 + (c >> 10));
-      einheit(0xDC00 + (c & 0x3FF));
-    } else {
-      einheit(c);
-    }
-  }
-  return r;
-}
-
-std::string Sh(const std::string& Wert) {
-  std::string r = "'";
-  for (char c : Wert) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return r + "'";
-}
 
 // Whole units of a script, "." whatever the data files use: SQL*Plus reads them as
 // numbers of the statement.

@@ -9,6 +9,7 @@
 #include "core/Ansi.h"
 #include "core/Fehler.h"
 #include "core/SichereDatei.h"
+#include "writers/Ladetext.h"
 #include "core/StringDatei.h"
 #include "geometry/PolyArray.h"
 #include "geometry/PolylineArray.h"
@@ -45,34 +46,6 @@ std::string IsoDatum(const std::string& Datum, const char* Einstellung) {
   char puffer[16];
   std::snprintf(puffer, sizeof puffer, "%04d-%02d-%02d", j, m, t);
   return puffer;
-}
-
-// UTF-8 to UTF-16 little-endian.
-std::string Utf16LE(std::string_view Text) {
-  std::string r;
-  std::size_t p = 0;
-  auto einheit = [&](char32_t u) {
-    r += static_cast<char>(u & 0xFF);
-    r += static_cast<char>((u >> 8) & 0xFF);
-  };
-  while (p < Text.size()) {
-    char32_t c = LeseUtf8(Text, p);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      einheit(0xD800 + (c >> 10));
-      einheit(0xDC00 + (c & 0x3FF));
-    } else {
-      einheit(c);
-    }
-  }
-  return r;
-}
-
-// A value inside single quotes of a POSIX shell: a quote in it closes, escapes and reopens.
-std::string Sh(const std::string& Wert) {
-  std::string r = "'";
-  for (char c : Wert) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return r + "'";
 }
 
 std::int32_t TextFormat(const TGSTTextZeile& Z, const TStruktur& S) {
