@@ -4,6 +4,7 @@
 
 #include "core/StringDatei.h"
 #include "geometry/Geometrie.h"
+#include "readers/Koordinatenbereich.h"
 
 namespace parzella {
 
@@ -13,12 +14,12 @@ double BulgeZuWinkel(double b) {
   return 0.0;
 }
 
-void VerdichteBogen(TLinienZiel& Ziel, const TLinienOptionen& O, const std::string& Layer, double RM, double HM,
+bool VerdichteBogen(TLinienZiel& Ziel, const TLinienOptionen& O, const std::string& Layer, double RM, double HM,
                     double r, double a1, double a2, bool ccw, std::int32_t BogenIndex, double RA, double HA,
                     double RE, double HE) {
   const double t = O.Toleranz;
   // Without a positive tolerance there is no chord length to step by.
-  if (!(t > 0) || !(r > t)) return;
+  if (!(t > 0) || !(r > t)) return true;
   const double h = ArcCosGrad(1.0 - t / r);
   double s = 0;
   if (ccw)
@@ -37,19 +38,28 @@ void VerdichteBogen(TLinienZiel& Ziel, const TLinienOptionen& O, const std::stri
     double dr = 0, dh = 0;
     PolarZuKartesisch(dr, dh, r, richtung);
     const double pr = RM + dr, ph = HM + dh;
+    // A bulge of almost a full turn between two close vertices describes a circle of
+    // enormous radius whose chords would run far outside any map.
+    if (!(std::fabs(pr) <= kMaxKoordinate && std::fabs(ph) <= kMaxKoordinate)) return false;
     if ((pr == RA && ph == HA) || (pr == RE && ph == HE)) continue;
     Ziel.NeuerLinienpunkt(BogenIndex, false, Layer, pr, ph);
   }
+  return true;
 }
 
 namespace {
+
+std::string BogenAusserhalb(double Radius) {
+  return "Bogen mit Radius " + FloatToStr(Radius) +
+         " m läuft aus dem zulässigen Koordinatenbereich (Betrag höchstens 10000000 m).";
+}
 
 // The vertices of a polyline in order, each with the included angle of the segment
 // that starts at it.
 class TPolylinienFolge {
  public:
-  TPolylinienFolge(TLinienZiel& z, const TLinienOptionen& o, const std::string& layer)
-      : ziel_(z), o_(o), layer_(layer) {}
+  TPolylinienFolge(const TDXFPaarLeser& l, TLinienZiel& z, const TLinienOptionen& o, const std::string& layer)
+      : leser_(l), ziel_(z), o_(o), layer_(layer) {}
 
   void Scheitel(double r, double h, double w) {
     ++n_;
@@ -89,9 +99,11 @@ class TPolylinienFolge {
       bogen = ziel_.NeuerBogen(radius, pW_, mR, mH);
     }
     ziel_.NeuerLinienpunkt(bogen, neueLinie, layer_, pR_, pH_);
-    if (pW_ != 0) VerdichteBogen(ziel_, o_, layer_, mR, mH, radius, a1, a2, pW_ > 0, bogen, pR_, pH_, cR, cH);
+    if (pW_ != 0 && !VerdichteBogen(ziel_, o_, layer_, mR, mH, radius, a1, a2, pW_ > 0, bogen, pR_, pH_, cR, cH))
+      leser_.Fehler(BogenAusserhalb(radius));
   }
 
+  const TDXFPaarLeser& leser_;
   TLinienZiel& ziel_;
   const TLinienOptionen& o_;
   const std::string& layer_;
@@ -125,7 +137,7 @@ void LeseLINE(TDXFPaarLeser& L, TLinienZiel& Ziel, const TLinienOptionen& O, std
 
 bool LeseLWPOLYLINE(TDXFPaarLeser& L, TLinienZiel& Ziel, const TLinienOptionen& O, std::string& Layer) {
   // The layer comes before the vertices in the entity; the vertices refer to it.
-  TPolylinienFolge folge(Ziel, O, Layer);
+  TPolylinienFolge folge(L, Ziel, O, Layer);
   bool geschlossen = false;
   bool hatScheitel = false;
   double r = 0, h = 0, w = 0;
@@ -155,7 +167,7 @@ bool LesePOLYLINE(TDXFPaarLeser& L, TLinienZiel& Ziel, const TLinienOptionen& O,
     if (L.Code == 8) Layer = L.Wert;
     if (L.Code == 70) geschlossen = Geschlossen(L);
   }
-  TPolylinienFolge folge(Ziel, O, Layer);
+  TPolylinienFolge folge(L, Ziel, O, Layer);
   // Vertices up to SEQEND; their own layers are not used.
   while (L.Code == 0 && L.Wert == "VERTEX") {
     double r = 0, h = 0, w = 0;
@@ -189,10 +201,10 @@ void LeseCIRCLE(TDXFPaarLeser& L, TLinienZiel& Ziel, const TLinienOptionen& O, s
   if (!Ziel.IstImKG(mr + r, mh) || !Ziel.IstImKG(mr - r, mh)) return;
   const std::int32_t b1 = Ziel.NeuerBogen(r, 360, mr, mh);
   Ziel.NeuerLinienpunkt(b1, true, Layer, mr + r, mh);
-  VerdichteBogen(Ziel, O, Layer, mr, mh, r, 0, 180, true, b1, mr + r, mh, mr - r, mh);
+  if (!VerdichteBogen(Ziel, O, Layer, mr, mh, r, 0, 180, true, b1, mr + r, mh, mr - r, mh)) L.Fehler(BogenAusserhalb(r));
   const std::int32_t b2 = Ziel.NeuerBogen(r, 360, mr, mh);
   Ziel.NeuerLinienpunkt(b2, false, Layer, mr - r, mh);
-  VerdichteBogen(Ziel, O, Layer, mr, mh, r, 180, 360, true, b2, mr - r, mh, mr + r, mh);
+  if (!VerdichteBogen(Ziel, O, Layer, mr, mh, r, 180, 360, true, b2, mr - r, mh, mr + r, mh)) L.Fehler(BogenAusserhalb(r));
   Ziel.NeuerLinienpunkt(0, false, Layer, mr + r, mh);
 }
 

@@ -40,8 +40,9 @@ void LeseCIRCLE(TDXFPaarLeser& L, TLinienZiel& Ziel, const TLinienOptionen& O, s
 // The included angle of a bulge: 4 arctan(b) in degrees.
 double BulgeZuWinkel(double Bulge);
 
-// Passes the intermediate points of the arc about (RM, HM) from direction A1 to A2.
-void VerdichteBogen(TLinienZiel& Ziel, const TLinienOptionen& O, const std::string& Layer, double RM, double HM,
+// Passes the intermediate points of the arc about (RM, HM) from direction A1 to A2;
+// false (and the rest left out) when a point would leave the coordinate range.
+bool VerdichteBogen(TLinienZiel& Ziel, const TLinienOptionen& O, const std::string& Layer, double RM, double HM,
                     double Radius, double A1, double A2, bool Gegenuhrzeigersinn, std::int32_t BogenIndex,
                     double RechtsA, double HochA, double RechtsE, double HochE);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "TestHilfen.h"
+#include "core/Fehler.h"
 
 using namespace parzella;
 
@@ -94,4 +95,26 @@ TEST(DXFLinien, FaultyPolylinesAndCircles) {
   ASSERT_EQ(d.punkte.size(), 2u);
   EXPECT_TRUE(d.punkte[0].neu);
   EXPECT_EQ(d.punkte[1].h, 4);
+}
+
+// A bulge of nearly a full turn between close vertices describes a circle far larger
+// than any map; its chords would leave the coordinate range (and fill memory with
+// points), so the drawing is refused at that line.
+TEST(DXFLinien, ArcRunningOutOfTheCoordinateRangeIsDamage) {
+  testhilfen::TempOrdner t;
+  testhilfen::SchreibeDatei(t / "e.dxf",
+                            "  0\nLWPOLYLINE\n  8\nGG\n 10\n0\n 20\n0\n 42\n1e12\n 10\n1\n 20\n0\n  0\nEOF\n");
+  TDXFPaarLeser l(t / "e.dxf", false, '.');
+  l.LesePaar();
+  Aufzeichnung a;
+  TLinienOptionen o;
+  std::string layer = "0";
+  try {
+    LeseLWPOLYLINE(l, a, o, layer);
+    FAIL() << "no error";
+  } catch (const EEingabeFehler& e) {
+    EXPECT_NE(std::string(e.what()).find("e.dxf, Zeile"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Koordinatenbereich"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(a.punkte.size(), 10u);
 }
