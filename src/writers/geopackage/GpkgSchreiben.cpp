@@ -93,7 +93,7 @@ std::optional<std::int32_t> Zahl(const std::optional<std::string>& t) {
 
 }  // namespace
 
-TGpkgSchreiber::TGpkgSchreiber(THauptModell& Modell, TTopologieStufen& Stufen) : m_(Modell), stufen_(Stufen) {}
+TGpkgSchreiber::TGpkgSchreiber(THauptModell& Modell, TTopologieStufen& Stufen) : TEbenenSchreiber(Modell, Stufen) {}
 
 TGpkgSchreiber::~TGpkgSchreiber() {
   try {
@@ -175,19 +175,6 @@ void TGpkgSchreiber::Oeffne() {
   offen_ = true;
 }
 
-TAusgabeQuelle TGpkgSchreiber::Quelle() {
-  TAusgabeQuelle q;
-  q.S = stufen_.Struktur();
-  q.Lauf = stufen_.LaufStruktur();
-  q.GDB = &stufen_.GDB();
-  q.GDBGrundstuecke = m_.Grundstuecksdaten;
-  q.Lage = &stufen_.Lage();
-  q.GF_ID = m_.IDs.GF_ID;
-  q.NA_ID = m_.IDs.NA_ID;
-  q.GKKennungUnterstrich = m_.E.GKKennungUnterstrich;
-  return q;
-}
-
 TGpkgAnweisung& TGpkgSchreiber::Einfuegen(const std::string& Tabelle, const std::string& Spalten, int Anzahl) {
   auto& a = einfuegen_[Tabelle];
   if (!a) {
@@ -220,18 +207,7 @@ void TGpkgSchreiber::SchreibeEinheit(const std::string& Einheit) {
   srid_ = m_.GetSRID();
   m_.Protokolliere("*** GeoPackage ***");
   const TAusgabeQuelle q = Quelle();
-  m_.Protokolliere("exportiere KG");
-  SchreibeKG(q);
-  m_.Protokolliere("exportiere Grundstücke");
-  SchreibeGST(q);
-  m_.Protokolliere("exportiere Nutzungsflächen");
-  SchreibeNF(q);
-  if (m_.Grundstuecksdaten) {
-    m_.Protokolliere("exportiere Nutzungsabschnitte");
-    SchreibeNA(q, Einheit);
-  }
-  m_.Protokolliere("exportiere sonstige Grenzen");
-  SchreibeSG(q);
+  SchreibeFlaechenUndGrenzen(q, Einheit);
   m_.Protokolliere("exportiere Grenzpunkte");
   SchreibeGP(q);
 }

@@ -13,8 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "run/Stufen.h"
-#include "writers/Ausgabeebenen.h"
+#include "writers/Ebenenschreiber.h"
 
 namespace parzella {
 
@@ -24,7 +23,7 @@ class TGpkgDatenbank;
 class TGpkgAnweisung;
 class TStrukturToGP;
 
-class TGpkgSchreiber : public TZielSchreiber {
+class TGpkgSchreiber : public TEbenenSchreiber {
  public:
   TGpkgSchreiber(THauptModell& Modell, TTopologieStufen& Stufen);
   ~TGpkgSchreiber() override;
@@ -45,23 +44,20 @@ class TGpkgSchreiber : public TZielSchreiber {
   void Verzeichne();
   void Entferne();
   void FuelleRTree(const std::string& Tabelle);
-  TAusgabeQuelle Quelle();
   TGpkgAnweisung& Einfuegen(const std::string& Tabelle, const std::string& Spalten, int Anzahl);
   void Geometrie(TGpkgAnweisung& A, const std::string& Tabelle, const TStrukturToGP& S);
 
-  void SchreibeKG(const TAusgabeQuelle& Q);
-  void SchreibeGST(const TAusgabeQuelle& Q);
+  void SchreibeKG(const TAusgabeQuelle& Q) override;
+  void SchreibeGST(const TAusgabeQuelle& Q) override;
   void SchreibeGSTSymbol(const TAusgabeQuelle& Q);
   void SchreibeGSTText(const TAusgabeQuelle& Q);
-  void SchreibeNF(const TAusgabeQuelle& Q);
-  void SchreibeNA(const TAusgabeQuelle& Q, const std::string& Einheit);
-  void SchreibeSG(const TAusgabeQuelle& Q);
+  void SchreibeNF(const TAusgabeQuelle& Q) override;
+  void SchreibeNA(const TAusgabeQuelle& Q, const std::string& Einheit) override;
+  void SchreibeSG(const TAusgabeQuelle& Q) override;
   void SchreibeGP(const TAusgabeQuelle& Q);
   void SchreibePG(const TAusgabeQuelle& Q);
   void SchreibeEigentuemer(const TAusgabeQuelle& Q);
 
-  THauptModell& m_;
-  TTopologieStufen& stufen_;
   std::string datei_;
   std::int32_t srid_ = -1;
   std::unique_ptr<TGpkgDatenbank> db_;

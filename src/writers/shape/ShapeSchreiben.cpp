@@ -14,6 +14,7 @@
 #include "run/HauptModell.h"
 #include "topology/CodeTabellen.h"
 #include "topology/TopologieStufen.h"
+#include "writers/Eigentuemerdateien.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +43,7 @@ const char* const kEbenen[] = {"pg",       "kg",       "gst",      "gst_symb", "
 
 }  // namespace
 
-TShapeSchreiber::TShapeSchreiber(THauptModell& Modell, TTopologieStufen& Stufen) : m_(Modell), stufen_(Stufen) {}
+TShapeSchreiber::TShapeSchreiber(THauptModell& Modell, TTopologieStufen& Stufen) : TEbenenSchreiber(Modell, Stufen) {}
 
 TShapeSchreiber::~TShapeSchreiber() = default;
 
@@ -105,19 +106,6 @@ TPunktindex& TShapeSchreiber::Index(bool GP) {
   return *idx;
 }
 
-TAusgabeQuelle TShapeSchreiber::Quelle() {
-  TAusgabeQuelle q;
-  q.S = stufen_.Struktur();
-  q.Lauf = stufen_.LaufStruktur();
-  q.GDB = &stufen_.GDB();
-  q.GDBGrundstuecke = m_.Grundstuecksdaten;
-  q.Lage = &stufen_.Lage();
-  q.GF_ID = m_.IDs.GF_ID;
-  q.NA_ID = m_.IDs.NA_ID;
-  q.GKKennungUnterstrich = m_.E.GKKennungUnterstrich;
-  return q;
-}
-
 void TShapeSchreiber::Flaeche(TShapeEbene& E, const TPolyArray& A, const std::vector<std::int32_t>& Polygone,
                               const std::vector<std::string>& Werte) {
   std::vector<std::vector<std::pair<double, double>>> ringe;
@@ -161,18 +149,7 @@ void TShapeSchreiber::SchreibeEinheit(const std::string& Einheit) {
   neueSchluessel_.clear();
   m_.Protokolliere("*** Shape ***");
   const TAusgabeQuelle q = Quelle();
-  m_.Protokolliere("exportiere KG");
-  SchreibeKG(q);
-  m_.Protokolliere("exportiere Grundstücke");
-  SchreibeGST(q);
-  m_.Protokolliere("exportiere Nutzungsflächen");
-  SchreibeNF(q);
-  if (m_.Grundstuecksdaten) {
-    m_.Protokolliere("exportiere Nutzungsabschnitte");
-    SchreibeNA(q, Einheit);
-  }
-  m_.Protokolliere("exportiere sonstige Grenzen");
-  SchreibeSG(q);
+  SchreibeFlaechenUndGrenzen(q, Einheit);
   m_.Protokolliere("exportiere Grenzpunkte");
   SchreibeGP(q);
   m_.Protokolliere("exportiere Festpunkte");
@@ -418,16 +395,8 @@ void TShapeSchreiber::SchreibePG(const TAusgabeQuelle& Q) {
 }
 
 void TShapeSchreiber::SchreibeEigentuemer(const TAusgabeQuelle& Q) {
-  TShapeEbene& e = Ebene("ez_eigentuemer", 0,
-                         {N("GB"), N("EZ"), N("LNR"), F("ZAEHLER"), F("NENNER"), C("NAME", 255), C("VORNAME", 100),
-                          C("ADRESSE1", 255), C("ADRESSE2", 100), C("TITEL_V", 50), C("TITEL_N", 50),
-                          C("GEB_DAT", 10), C("JUR", 4), C("VERTR", 255), C("REG_ART", 3), C("REG_CODE", 50),
-                          C("EZNR", 20)});
-  for (const TEigentuemerZeile& z : EigentuemerZeilen(Q))
-    e.Schreibe({DbfGanz(z.GBZahl), DbfGanz(z.EZZahl), DbfGanz(z.LNRZahl), DbfZahl(static_cast<double>(z.Zaehler)),
-                DbfZahl(static_cast<double>(z.Nenner)), z.NAME, z.VORNAME, z.ADRESSE1, z.ADRESSE2, z.TITEL_VOR,
-                z.TITEL_NACH, z.GEBURTSDATUM, z.IST_JURISTISCH, z.VERTRETUNG, z.REGISTERART, z.REGISTERCODE,
-                z.EZNR});
+  TShapeEbene& e = Ebene("ez_eigentuemer", 0, EigentuemerDbfFelder());
+  for (const TEigentuemerZeile& z : EigentuemerZeilen(Q)) e.Schreibe(EigentuemerDbfWerte(z));
 }
 
 // ---------------------------------------------------------------------------------

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "run/Stufen.h"
-#include "writers/Ausgabeebenen.h"
+#include "writers/Ebenenschreiber.h"
 #include "writers/shape/ShapeDateien.h"
 
 namespace parzella {
@@ -21,7 +20,7 @@ namespace parzella {
 class THauptModell;
 class TTopologieStufen;
 
-class TShapeSchreiber : public TZielSchreiber {
+class TShapeSchreiber : public TEbenenSchreiber {
  public:
   TShapeSchreiber(THauptModell& Modell, TTopologieStufen& Stufen);
   ~TShapeSchreiber() override;
@@ -38,12 +37,11 @@ class TShapeSchreiber : public TZielSchreiber {
 
  private:
   TShapeEbene& Ebene(const std::string& Name, int Typ, const std::vector<TDbfFeld>& Felder);
-  TAusgabeQuelle Quelle();
-  void SchreibeKG(const TAusgabeQuelle& Q);
-  void SchreibeGST(const TAusgabeQuelle& Q);
-  void SchreibeNF(const TAusgabeQuelle& Q);
-  void SchreibeNA(const TAusgabeQuelle& Q, const std::string& Einheit);
-  void SchreibeSG(const TAusgabeQuelle& Q);
+  void SchreibeKG(const TAusgabeQuelle& Q) override;
+  void SchreibeGST(const TAusgabeQuelle& Q) override;
+  void SchreibeNF(const TAusgabeQuelle& Q) override;
+  void SchreibeNA(const TAusgabeQuelle& Q, const std::string& Einheit) override;
+  void SchreibeSG(const TAusgabeQuelle& Q) override;
   void SchreibeGP(const TAusgabeQuelle& Q);
   void SchreibeFP(const TAusgabeQuelle& Q);
   void SchreibePG(const TAusgabeQuelle& Q);
@@ -56,8 +54,6 @@ class TShapeSchreiber : public TZielSchreiber {
   void SchliesseAlle();
   void KopiereHilfsdatei(const std::string& Quelle, const std::string& Ziel);
 
-  THauptModell& m_;
-  TTopologieStufen& stufen_;
   std::string ordner_;
   std::string prj_, cpg_;
   std::map<std::string, std::unique_ptr<TShapeEbene>> ebenen_;

@@ -10,6 +10,7 @@
 #include "core/Ansi.h"
 #include "core/Fehler.h"
 #include "core/SichereDatei.h"
+#include "writers/Eigentuemerdateien.h"
 #include "writers/Ladetext.h"
 #include "core/StringDatei.h"
 #include "geometry/PolyArray.h"
@@ -61,7 +62,7 @@ void TSpatialSchreiber::TBox::Dazu(const TXYBounds& x) {
   b.HochMax = std::max(b.HochMax, x.HochMax);
 }
 
-TSpatialSchreiber::TSpatialSchreiber(THauptModell& Modell, TTopologieStufen& Stufen) : m_(Modell), stufen_(Stufen) {}
+TSpatialSchreiber::TSpatialSchreiber(THauptModell& Modell, TTopologieStufen& Stufen) : TEbenenSchreiber(Modell, Stufen) {}
 
 void TSpatialSchreiber::LoescheAusgabe(const std::string& Ordner) {
   const std::string o = MitTrenner(Ordner);
@@ -133,23 +134,7 @@ void TSpatialSchreiber::Zeile(const std::string& Datei, const std::vector<std::s
                               const std::string& Geometrie) {
   TDatei& d = dateien_[Datei];
   d.utf16 = Datei == "EZ_EIG.TXT";
-  std::string zeile;
-  for (std::size_t i = 0; i < Felder.size(); ++i) {
-    const std::string& f = Felder[i];
-    // SQL*Loader knows no escape for the separator: a "|" or line break inside a value
-    // would shift every later field, so the value is refused.
-    if (f.find_first_of("|\r\n") != std::string::npos)
-      throw EDateiFehler("Die Datei \"" + ordner_ + Datei + "\" kann den Wert \"" + f +
-                         "\" nicht aufnehmen: er enthält \"|\" oder einen Zeilenumbruch!");
-    if (!d.utf16 && AnsiToUtf8(Utf8ToAnsi(f)) != f)
-      throw EDateiFehler("Die Datei \"" + ordner_ + Datei + "\" kann den Wert \"" + f +
-                         "\" nicht aufnehmen: er ist in der Codepage Windows-1252 nicht darstellbar!");
-    if (i) zeile += '|';
-    zeile += f;
-  }
-  if (!Geometrie.empty()) zeile += "|" + Geometrie;
-  zeile += "\r\n";
-  d.einheit += d.utf16 ? Utf16LE(zeile) : Utf8ToAnsi(zeile);
+  d.einheit += LadeZeile(Felder, '|', d.utf16, ordner_ + Datei, Geometrie);
 }
 
 void TSpatialSchreiber::Ausdehnung(const std::string& Tabelle, double RMin, double HMin, double RMax, double HMax) {
@@ -178,19 +163,6 @@ void TSpatialSchreiber::Uebertrage(const std::string& Name, TDatei& D) {
   D.einheit.clear();
 }
 
-TAusgabeQuelle TSpatialSchreiber::Quelle() {
-  TAusgabeQuelle q;
-  q.S = stufen_.Struktur();
-  q.Lauf = stufen_.LaufStruktur();
-  q.GDB = &stufen_.GDB();
-  q.GDBGrundstuecke = m_.Grundstuecksdaten;
-  q.Lage = &stufen_.Lage();
-  q.GF_ID = m_.IDs.GF_ID;
-  q.NA_ID = m_.IDs.NA_ID;
-  q.GKKennungUnterstrich = m_.E.GKKennungUnterstrich;
-  return q;
-}
-
 void TSpatialSchreiber::SchreibeEinheit(const std::string& Einheit) {
   if (!stufen_.Struktur()) return;
   Uebernimm();
@@ -210,18 +182,7 @@ void TSpatialSchreiber::SchreibeEinheit(const std::string& Einheit) {
   for (const TGSTSymbolZeile& z : GSTSymbolZeilen(q))
     if (z.Nutzung && z.GST && !eigenschaften_.count(z.Symbol.substr(0, 6))) luecke = true;
   if (luecke) m_.Protokolliere("Tabelle unvollständig!");
-  m_.Protokolliere("exportiere KG");
-  SchreibeKG(q);
-  m_.Protokolliere("exportiere Grundstücke");
-  SchreibeGST(q);
-  m_.Protokolliere("exportiere Nutzungsflächen");
-  SchreibeNF(q);
-  if (m_.Grundstuecksdaten) {
-    m_.Protokolliere("exportiere Nutzungsabschnitte");
-    SchreibeNA(q, Einheit);
-  }
-  m_.Protokolliere("exportiere sonstige Grenzen");
-  SchreibeSG(q);
+  SchreibeFlaechenUndGrenzen(q, Einheit);
   SchreibePunkte(q);
 }
 
@@ -390,12 +351,8 @@ void TSpatialSchreiber::SchreibeEigentuemer(const TAusgabeQuelle& Q) {
   std::int32_t n = 0;
   for (const TEigentuemerZeile& z : EigentuemerZeilen(Q)) {
     const std::string id = Ganz(++n + m_.IDs.EIG_ID);
-    std::vector<std::string> f = {id,           z.LNR,        Ganz(z.Zaehler),  Ganz(z.Nenner), z.NAME,
-                                  z.VORNAME,    z.ADRESSE1,   z.ADRESSE2,       z.TITEL_VOR,    z.TITEL_NACH,
-                                  z.GEBURTSDATUM, z.IST_JURISTISCH, z.VERTRETUNG, z.REGISTERART,  z.REGISTERCODE};
-    for (auto& s : Attribut(m_.E.SDOKennung)) f.push_back(s);
-    Zeile("EZ_EIG.TXT", f);
-    Zeile("EZ_EIG_EZ.TXT", {id, z.GB, z.EZ, z.LNR, projekt_});
+    Zeile("EZ_EIG.TXT", OracleEigentuemerFelder(z, id, Attribut(m_.E.SDOKennung)));
+    Zeile("EZ_EIG_EZ.TXT", EigentuemerEZFelder(z, id, projekt_));
   }
 }
 

@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "core/SichereDatei.h"
-#include "run/Stufen.h"
-#include "writers/Ausgabeebenen.h"
+#include "writers/Ebenenschreiber.h"
 #include "writers/spatial/PunktindexDatei.h"
 #include "writers/WriterStruktur.h"
 #include "writers/spatial/SDOGeometrie.h"
@@ -27,7 +26,7 @@ namespace parzella {
 class THauptModell;
 class TTopologieStufen;
 
-class TSpatialSchreiber : public TZielSchreiber {
+class TSpatialSchreiber : public TEbenenSchreiber {
  public:
   TSpatialSchreiber(THauptModell& Modell, TTopologieStufen& Stufen);
 
@@ -55,24 +54,21 @@ class TSpatialSchreiber : public TZielSchreiber {
   void Zeile(const std::string& Datei, const std::vector<std::string>& Felder, const std::string& Geometrie = {});
   void Ausdehnung(const std::string& Tabelle, double RMin, double HMin, double RMax, double HMax);
   void Uebernimm();
-  TAusgabeQuelle Quelle();
   void LeseEigenschaften();
   std::vector<std::string> Basis() const;
   std::vector<std::string> Attribut(char Kennung) const;
 
-  void SchreibeKG(const TAusgabeQuelle& Q);
-  void SchreibeGST(const TAusgabeQuelle& Q);
-  void SchreibeNF(const TAusgabeQuelle& Q);
-  void SchreibeNA(const TAusgabeQuelle& Q, const std::string& Einheit);
-  void SchreibeSG(const TAusgabeQuelle& Q);
+  void SchreibeKG(const TAusgabeQuelle& Q) override;
+  void SchreibeGST(const TAusgabeQuelle& Q) override;
+  void SchreibeNF(const TAusgabeQuelle& Q) override;
+  void SchreibeNA(const TAusgabeQuelle& Q, const std::string& Einheit) override;
+  void SchreibeSG(const TAusgabeQuelle& Q) override;
   void SchreibePunkte(const TAusgabeQuelle& Q);
   void SchreibePG(const TAusgabeQuelle& Q);
   void SchreibeEigentuemer(const TAusgabeQuelle& Q);
   void SchreibeDateien();
   void SchreibeSkripte();
 
-  THauptModell& m_;
-  TTopologieStufen& stufen_;
   std::string ordner_;
   std::string projekt_;
   TSDOGeometrie geo_;

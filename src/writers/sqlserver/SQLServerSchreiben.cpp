@@ -9,6 +9,7 @@
 #include "core/Ansi.h"
 #include "core/Fehler.h"
 #include "core/SichereDatei.h"
+#include "writers/Eigentuemerdateien.h"
 #include "writers/Ladetext.h"
 #include "core/StringDatei.h"
 #include "geometry/PolyArray.h"
@@ -36,18 +37,6 @@ std::string Ganz(std::int64_t w) { return std::to_string(w); }
 std::string Opt(const std::optional<std::int32_t>& v) { return v ? Ganz(*v) : std::string(); }
 std::string Opt(const std::optional<std::string>& v) { return v ? *v : std::string(); }
 
-// "dd.mm.yyyy" (any of . / - between the parts) as "yyyy-mm-dd".
-std::string IsoDatum(const std::string& Datum, const char* Einstellung) {
-  int t = 0, m = 0, j = 0;
-  char a = 0, b = 0;
-  if (std::sscanf(Datum.c_str(), "%d%c%d%c%d", &t, &a, &m, &b, &j) != 5 || t < 1 || t > 31 || m < 1 || m > 12 ||
-      j < 1 || j > 9999)
-    throw EFehler(std::string("Die Einstellung ") + Einstellung + " \"" + Datum + "\" ist kein Datum!");
-  char puffer[16];
-  std::snprintf(puffer, sizeof puffer, "%04d-%02d-%02d", j, m, t);
-  return puffer;
-}
-
 std::int32_t TextFormat(const TGSTTextZeile& Z, const TStruktur& S) {
   std::int32_t code = 0;
   if (Z.Typ == "S") code = 8;
@@ -62,7 +51,7 @@ std::int32_t TextFormat(const TGSTTextZeile& Z, const TStruktur& S) {
 
 }  // namespace
 
-TSQLServerSchreiber::TSQLServerSchreiber(THauptModell& Modell, TTopologieStufen& Stufen) : m_(Modell), stufen_(Stufen) {}
+TSQLServerSchreiber::TSQLServerSchreiber(THauptModell& Modell, TTopologieStufen& Stufen) : TEbenenSchreiber(Modell, Stufen) {}
 
 void TSQLServerSchreiber::LoescheAusgabe(const std::string& Ordner) {
   const std::string o = MitTrenner(Ordner);
@@ -112,22 +101,7 @@ std::vector<std::string> TSQLServerSchreiber::Attribut(char Kennung) const {
 void TSQLServerSchreiber::Zeile(const std::string& Datei, const std::vector<std::string>& Felder) {
   TDatei& d = dateien_[Datei];
   d.utf16 = Datei == "EL_EIG_IMP.TXT";
-  std::string zeile;
-  for (std::size_t i = 0; i < Felder.size(); ++i) {
-    const std::string& f = Felder[i];
-    // bcp knows no escape: a separator or line break inside a value would shift the
-    // columns of every later field, so the value is refused.
-    if (f.find_first_of("\t\r\n") != std::string::npos)
-      throw EDateiFehler("Die Datei \"" + ordner_ + Datei + "\" kann den Wert \"" + f +
-                         "\" nicht aufnehmen: er enthält einen Tabulator oder Zeilenumbruch!");
-    if (!d.utf16 && AnsiToUtf8(Utf8ToAnsi(f)) != f)
-      throw EDateiFehler("Die Datei \"" + ordner_ + Datei + "\" kann den Wert \"" + f +
-                         "\" nicht aufnehmen: er ist in der Codepage Windows-1252 nicht darstellbar!");
-    if (i) zeile += '\t';
-    zeile += f;
-  }
-  zeile += "\r\n";
-  d.einheit += d.utf16 ? Utf16LE(zeile) : Utf8ToAnsi(zeile);
+  d.einheit += LadeZeile(Felder, '\t', d.utf16, ordner_ + Datei);
 }
 
 void TSQLServerSchreiber::Uebernimm() {
@@ -145,19 +119,6 @@ void TSQLServerSchreiber::Uebertrage(const std::string& Name, TDatei& D) {
   D.einheit.clear();
 }
 
-TAusgabeQuelle TSQLServerSchreiber::Quelle() {
-  TAusgabeQuelle q;
-  q.S = stufen_.Struktur();
-  q.Lauf = stufen_.LaufStruktur();
-  q.GDB = &stufen_.GDB();
-  q.GDBGrundstuecke = m_.Grundstuecksdaten;
-  q.Lage = &stufen_.Lage();
-  q.GF_ID = m_.IDs.GF_ID;
-  q.NA_ID = m_.IDs.NA_ID;
-  q.GKKennungUnterstrich = m_.E.GKKennungUnterstrich;
-  return q;
-}
-
 void TSQLServerSchreiber::SchreibeEinheit(const std::string& Einheit) {
   if (!stufen_.Struktur()) return;
   Uebernimm();
@@ -172,18 +133,7 @@ void TSQLServerSchreiber::SchreibeEinheit(const std::string& Einheit) {
         projekt_ = Ganz(*z.PG);
         break;
       }
-  m_.Protokolliere("exportiere KG");
-  SchreibeKG(q);
-  m_.Protokolliere("exportiere Grundstücke");
-  SchreibeGST(q);
-  m_.Protokolliere("exportiere Nutzungsflächen");
-  SchreibeNF(q);
-  if (m_.Grundstuecksdaten) {
-    m_.Protokolliere("exportiere Nutzungsabschnitte");
-    SchreibeNA(q, Einheit);
-  }
-  m_.Protokolliere("exportiere sonstige Grenzen");
-  SchreibeSG(q);
+  SchreibeFlaechenUndGrenzen(q, Einheit);
   SchreibePunkte(q);
 }
 
@@ -371,13 +321,8 @@ void TSQLServerSchreiber::SchreibeEigentuemer(const TAusgabeQuelle& Q) {
   std::int32_t n = 0;
   for (const TEigentuemerZeile& z : EigentuemerZeilen(Q)) {
     const std::string id = Ganz(++n + m_.IDs.EIG_ID);
-    std::vector<std::string> f = {id,       "",           z.LNR,     Ganz(z.Zaehler), Ganz(z.Nenner),
-                                  z.NAME,   z.VORNAME,    z.ADRESSE1, z.ADRESSE2,     z.TITEL_VOR,
-                                  z.TITEL_NACH, z.GEBURTSDATUM, z.IST_JURISTISCH, z.VERTRETUNG, z.REGISTERART,
-                                  z.REGISTERCODE};
-    for (auto& s : Attribut(m_.E.SQLServerKennung)) f.push_back(s);
-    Zeile("EL_EIG_IMP.TXT", f);
-    Zeile("EL_EIG_EL.TXT", {id, z.GB, z.EZ, z.LNR, projekt_});
+    Zeile("EL_EIG_IMP.TXT", SQLServerEigentuemerFelder(z, id, Attribut(m_.E.SQLServerKennung)));
+    Zeile("EL_EIG_EL.TXT", EigentuemerEZFelder(z, id, projekt_));
   }
 }
 

@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "core/SichereDatei.h"
-#include "run/Stufen.h"
-#include "writers/Ausgabeebenen.h"
+#include "writers/Ebenenschreiber.h"
 #include "writers/spatial/PunktindexDatei.h"
 
 namespace parzella {
@@ -23,7 +22,7 @@ namespace parzella {
 class THauptModell;
 class TTopologieStufen;
 
-class TSQLServerSchreiber : public TZielSchreiber {
+class TSQLServerSchreiber : public TEbenenSchreiber {
  public:
   TSQLServerSchreiber(THauptModell& Modell, TTopologieStufen& Stufen);
 
@@ -48,24 +47,21 @@ class TSQLServerSchreiber : public TZielSchreiber {
   // One line of a data file; every text is checked for what would shift the columns.
   void Zeile(const std::string& Datei, const std::vector<std::string>& Felder);
   void Uebernimm();
-  TAusgabeQuelle Quelle();
   std::string Zahl(double Wert, int Stellen) const;
   std::vector<std::string> Basis() const;
   std::vector<std::string> Attribut(char Kennung) const;
 
-  void SchreibeKG(const TAusgabeQuelle& Q);
-  void SchreibeGST(const TAusgabeQuelle& Q);
-  void SchreibeNF(const TAusgabeQuelle& Q);
-  void SchreibeNA(const TAusgabeQuelle& Q, const std::string& Einheit);
-  void SchreibeSG(const TAusgabeQuelle& Q);
+  void SchreibeKG(const TAusgabeQuelle& Q) override;
+  void SchreibeGST(const TAusgabeQuelle& Q) override;
+  void SchreibeNF(const TAusgabeQuelle& Q) override;
+  void SchreibeNA(const TAusgabeQuelle& Q, const std::string& Einheit) override;
+  void SchreibeSG(const TAusgabeQuelle& Q) override;
   void SchreibePunkte(const TAusgabeQuelle& Q);
   void SchreibePG(const TAusgabeQuelle& Q);
   void SchreibeEigentuemer(const TAusgabeQuelle& Q);
   void SchreibeDateien();
   void SchreibeSkripte();
 
-  THauptModell& m_;
-  TTopologieStufen& stufen_;
   std::string ordner_;
   std::string von_, bis_, projekt_;
   std::int32_t srid_ = -1;
