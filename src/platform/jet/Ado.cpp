@@ -95,6 +95,18 @@ void TAdoVerbindung::Schliesse() {
   db->Schliesse();
 }
 
+void TAdoVerbindung::Sichere() {
+  if (!db_) throw EJetFehler("Die Verbindung " + Name + " ist nicht offen");
+  db_->Sichere();
+}
+
+void TAdoVerbindung::Verwerfe() {
+  if (!db_) return;
+  ++generation_;
+  auto db = std::move(db_);
+  db->Verwerfe();
+}
+
 TJetDatenbank& TAdoVerbindung::Datenbank() {
   if (!db_) throw EJetFehler("Die Verbindung " + Name + " ist nicht offen");
   return *db_;

@@ -31,6 +31,11 @@ class TAdoVerbindung {
   void Oeffne(const std::string& Verbindung);
   // Writes every change and closes the file.
   void Schliesse();
+  // Commits every change; the connection stays open.
+  void Sichere();
+  // Drops every change since the connection was opened or last committed and closes
+  // the file, which is left as it was then.
+  void Verwerfe();
   bool Offen() const { return db_ != nullptr; }
   TJetDatenbank& Datenbank();
   std::vector<std::string> TabellenNamen() const;

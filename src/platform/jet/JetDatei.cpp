@@ -15,6 +15,61 @@ namespace {
 
 std::string SystemFehler() { return std::strerror(errno); }
 
+constexpr char JournalKennung[8] = {'P', 'Z', 'J', 'E', 'T', 'J', 'R', '1'};
+constexpr std::size_t JournalKopf = 20;  // mark, pages at the commit, page size, check
+constexpr std::size_t JournalSatz = 4 + SeitenGroesse + 4;
+
+std::uint32_t Crc32(const std::uint8_t* p, std::size_t n, std::uint32_t crc = 0) {
+  crc = ~crc;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void SchreibeAlles(int fd, const std::uint8_t* p, std::size_t n, off_t pos, const std::string& pfad) {
+  std::size_t fertig = 0;
+  while (fertig < n) {
+    const ssize_t k = ::pwrite(fd, p + fertig, n - fertig, pos + static_cast<off_t>(fertig));
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      throw EJetFehler("Schreibfehler in \"" + pfad + "\": " + SystemFehler());
+    }
+    fertig += static_cast<std::size_t>(k);
+  }
+}
+
+// Reads up to n bytes; fewer at the end of the file.
+std::size_t LiesAlles(int fd, std::uint8_t* p, std::size_t n, off_t pos, const std::string& pfad) {
+  std::size_t fertig = 0;
+  while (fertig < n) {
+    const ssize_t k = ::pread(fd, p + fertig, n - fertig, pos + static_cast<off_t>(fertig));
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      throw EJetFehler("Lesefehler in \"" + pfad + "\": " + SystemFehler());
+    }
+    if (k == 0) break;
+    fertig += static_cast<std::size_t>(k);
+  }
+  return fertig;
+}
+
+// The directory entry of a created or deleted journal must reach the disk too.
+void SynchronisiereOrdner(const std::string& pfad) {
+  const std::size_t p = pfad.find_last_of('/');
+  const std::string ordner = p == std::string::npos ? "." : (p == 0 ? "/" : pfad.substr(0, p));
+  const int fd = ::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool Existiert(const std::string& pfad) {
+  struct stat st {};
+  return ::stat(pfad.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 TJetSeitenDatei::TJetSeitenDatei(const std::string& pfad, TModus modus) : pfad_(pfad), modus_(modus) {
@@ -27,62 +82,85 @@ TJetSeitenDatei::TJetSeitenDatei(const std::string& pfad, TModus modus) : pfad_(
       throw EJetFehler("Die Datenbank \"" + pfad + "\" ist schreibgeschützt");
     throw EJetFehler("Die Datenbank \"" + pfad + "\" kann nicht geöffnet werden: " + SystemFehler());
   }
-  if (modus != TModus::Lesen && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+  auto schliesse = [&] {
     ::close(fd_);
+    fd_ = -1;
+  };
+  if (modus != TModus::Lesen && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    schliesse();
     throw EJetFehler("Die Datenbank \"" + pfad + "\" wird von einem anderen Programm benutzt");
   }
   if (modus == TModus::Neu && ::ftruncate(fd_, 0) != 0) {
-    ::close(fd_);
+    schliesse();
     throw EJetFehler("Die Datenbank \"" + pfad + "\" kann nicht angelegt werden: " + SystemFehler());
+  }
+  try {
+    if (modus == TModus::Neu) {
+      ::unlink(JournalPfad(pfad_).c_str());
+    } else if (modus == TModus::Schreiben && Existiert(JournalPfad(pfad_))) {
+      // a commit that did not finish: back to the state before it
+      SpieleJournalZurueck();
+    }
+  } catch (...) {
+    schliesse();
+    throw;
   }
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
-    ::close(fd_);
+    schliesse();
     throw EJetFehler("Die Datenbank \"" + pfad + "\" kann nicht gelesen werden: " + SystemFehler());
   }
+  seiten_ = static_cast<std::uint32_t>(st.st_size / SeitenGroesse);
+  if (modus == TModus::Lesen) {
+    // A reader that finds the journal of an unfinished commit (the writer may still be
+    // at it, or was killed) reads the state of the last commit.
+    std::vector<std::pair<std::uint32_t, TSeite>> alt;
+    std::uint32_t laenge = 0;
+    if (LiesJournal(alt, laenge)) {
+      seiten_ = laenge;
+      for (auto& [nr, seite] : alt)
+        if (nr < laenge) geaendert_.emplace(nr, seite);
+      st.st_size = static_cast<off_t>(laenge) * SeitenGroesse;
+    }
+  }
   if (st.st_size % SeitenGroesse != 0) {
-    ::close(fd_);
+    schliesse();
     throw EJetFehler("Die Datei \"" + pfad + "\" ist keine Jet-Datenbank (Länge ist kein Vielfaches von 4096)");
   }
-  seiten_ = static_cast<std::uint32_t>(st.st_size / SeitenGroesse);
+  seitenBestaetigt_ = seiten_;
 }
 
 TJetSeitenDatei::~TJetSeitenDatei() {
+  if (journal_ >= 0) ::close(journal_);
   if (fd_ >= 0) ::close(fd_);
+}
+
+void TJetSeitenDatei::LiesPlatte(std::uint32_t nr, std::uint8_t* ziel) const {
+  const std::size_t n = LiesAlles(fd_, ziel, SeitenGroesse, static_cast<off_t>(nr) * SeitenGroesse, pfad_);
+  // a page numbered but not yet written
+  if (n < SeitenGroesse) std::memset(ziel + n, 0, SeitenGroesse - n);
+}
+
+void TJetSeitenDatei::SchreibePlatte(std::uint32_t nr, const std::uint8_t* quelle) {
+  SchreibeAlles(fd_, quelle, SeitenGroesse, static_cast<off_t>(nr) * SeitenGroesse, pfad_);
 }
 
 void TJetSeitenDatei::Lies(std::uint32_t nr, std::uint8_t* ziel) const {
   if (nr >= seiten_)
     throw EJetFehler("Seite " + std::to_string(nr) + " liegt hinter dem Ende der Datenbank \"" + pfad_ + "\"");
-  std::size_t gelesen = 0;
-  while (gelesen < SeitenGroesse) {
-    const ssize_t n = ::pread(fd_, ziel + gelesen, SeitenGroesse - gelesen,
-                              static_cast<off_t>(nr) * SeitenGroesse + static_cast<off_t>(gelesen));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EJetFehler("Lesefehler in \"" + pfad_ + "\": " + SystemFehler());
-    }
-    if (n == 0) {  // a page numbered but not yet written
-      std::memset(ziel + gelesen, 0, SeitenGroesse - gelesen);
-      break;
-    }
-    gelesen += static_cast<std::size_t>(n);
+  const auto it = geaendert_.find(nr);
+  if (it != geaendert_.end()) {
+    std::memcpy(ziel, it->second.data(), SeitenGroesse);
+    return;
   }
+  LiesPlatte(nr, ziel);
 }
 
 void TJetSeitenDatei::Schreibe(std::uint32_t nr, const std::uint8_t* quelle) {
   if (modus_ == TModus::Lesen) throw EJetFehler("Die Datenbank \"" + pfad_ + "\" ist nur zum Lesen geöffnet");
   if (nr >= seiten_) throw EJetFehler("Seite " + std::to_string(nr) + " wurde nicht angelegt");
-  std::size_t geschrieben = 0;
-  while (geschrieben < SeitenGroesse) {
-    const ssize_t n = ::pwrite(fd_, quelle + geschrieben, SeitenGroesse - geschrieben,
-                               static_cast<off_t>(nr) * SeitenGroesse + static_cast<off_t>(geschrieben));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EJetFehler("Schreibfehler in \"" + pfad_ + "\": " + SystemFehler());
-    }
-    geschrieben += static_cast<std::size_t>(n);
-  }
+  std::memcpy(geaendert_[nr].data(), quelle, SeitenGroesse);
+  if (geaendert_.size() > grenze_) Auslagern();
 }
 
 std::uint32_t TJetSeitenDatei::Neu() {
@@ -92,13 +170,142 @@ std::uint32_t TJetSeitenDatei::Neu() {
   return seiten_++;
 }
 
+// Saves, in the journal, the committed contents of every changed page that the file
+// held at the last commit and that is not saved yet; the journal is on the disk when
+// this returns, before any of these pages is overwritten.
+void TJetSeitenDatei::SichereAlteSeiten() {
+  std::vector<std::uint32_t> neu;
+  for (const auto& [nr, seite] : geaendert_)
+    if (nr < seitenBestaetigt_ && !imJournal_.count(nr)) neu.push_back(nr);
+  if (neu.empty()) return;
+  std::sort(neu.begin(), neu.end());
+  const std::string jpfad = JournalPfad(pfad_);
+  off_t pos = 0;
+  if (journal_ < 0) {
+    journal_ = ::open(jpfad.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (journal_ < 0)
+      throw EJetFehler("Das Journal \"" + jpfad + "\" kann nicht angelegt werden: " + SystemFehler());
+    std::uint8_t kopf[JournalKopf]{};
+    std::memcpy(kopf, JournalKennung, 8);
+    Schreibe32(kopf + 8, seitenBestaetigt_);
+    Schreibe32(kopf + 12, SeitenGroesse);
+    Schreibe32(kopf + 16, Crc32(kopf, 16));
+    SchreibeAlles(journal_, kopf, JournalKopf, 0, jpfad);
+    pos = JournalKopf;
+  } else {
+    pos = static_cast<off_t>(JournalKopf + imJournal_.size() * JournalSatz);
+  }
+  std::vector<std::uint8_t> satz(JournalSatz);
+  for (std::uint32_t nr : neu) {
+    Schreibe32(satz.data(), nr);
+    LiesPlatte(nr, satz.data() + 4);
+    Schreibe32(satz.data() + 4 + SeitenGroesse, Crc32(satz.data(), 4 + SeitenGroesse));
+    SchreibeAlles(journal_, satz.data(), satz.size(), pos, jpfad);
+    pos += static_cast<off_t>(satz.size());
+    imJournal_.insert(nr);
+  }
+  if (::fdatasync(journal_) != 0) throw EJetFehler("Schreibfehler in \"" + jpfad + "\": " + SystemFehler());
+  SynchronisiereOrdner(pfad_);
+}
+
+void TJetSeitenDatei::Auslagern() {
+  SichereAlteSeiten();
+  std::vector<std::uint32_t> nr;
+  nr.reserve(geaendert_.size());
+  for (const auto& [n, seite] : geaendert_) nr.push_back(n);
+  std::sort(nr.begin(), nr.end());
+  platteGeaendert_ = true;
+  for (std::uint32_t n : nr) SchreibePlatte(n, geaendert_[n].data());
+  geaendert_.clear();
+}
+
+void TJetSeitenDatei::SchliesseJournal(bool loeschen) {
+  if (journal_ >= 0) {
+    ::close(journal_);
+    journal_ = -1;
+  }
+  if (loeschen && Existiert(JournalPfad(pfad_))) {
+    if (::unlink(JournalPfad(pfad_).c_str()) != 0)
+      throw EJetFehler("Das Journal \"" + JournalPfad(pfad_) + "\" kann nicht gelöscht werden: " + SystemFehler());
+    SynchronisiereOrdner(pfad_);
+  }
+  imJournal_.clear();
+}
+
 void TJetSeitenDatei::Synchronisiere() {
   if (modus_ == TModus::Lesen) return;
+  Auslagern();
   const off_t laenge = static_cast<off_t>(seiten_) * SeitenGroesse;
   struct stat st {};
-  if (::fstat(fd_, &st) == 0 && st.st_size < laenge && ::ftruncate(fd_, laenge) != 0)
+  if (::fstat(fd_, &st) == 0 && st.st_size != laenge && ::ftruncate(fd_, laenge) != 0)
     throw EJetFehler("Schreibfehler in \"" + pfad_ + "\": " + SystemFehler());
   if (::fdatasync(fd_) != 0) throw EJetFehler("Schreibfehler in \"" + pfad_ + "\": " + SystemFehler());
+  // the commit point: without the journal the new state is the one a reader sees
+  SchliesseJournal(true);
+  platteGeaendert_ = false;
+  seitenBestaetigt_ = seiten_;
+}
+
+void TJetSeitenDatei::Verwerfe() {
+  if (modus_ == TModus::Lesen) return;
+  geaendert_.clear();
+  if (journal_ >= 0 || Existiert(JournalPfad(pfad_))) {
+    if (journal_ >= 0) {
+      ::close(journal_);
+      journal_ = -1;
+    }
+    SpieleJournalZurueck();
+  } else if (platteGeaendert_) {
+    // only pages beyond the committed end were written early
+    if (::ftruncate(fd_, static_cast<off_t>(seitenBestaetigt_) * SeitenGroesse) != 0 || ::fdatasync(fd_) != 0)
+      throw EJetFehler("Schreibfehler in \"" + pfad_ + "\": " + SystemFehler());
+  }
+  imJournal_.clear();
+  platteGeaendert_ = false;
+  seiten_ = seitenBestaetigt_;
+}
+
+bool TJetSeitenDatei::LiesJournal(std::vector<std::pair<std::uint32_t, TSeite>>& seiten, std::uint32_t& laenge) const {
+  const std::string jpfad = JournalPfad(pfad_);
+  const int fd = ::open(jpfad.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::uint8_t kopf[JournalKopf];
+  bool gueltig = false;
+  try {
+    gueltig = LiesAlles(fd, kopf, JournalKopf, 0, jpfad) == JournalKopf && std::memcmp(kopf, JournalKennung, 8) == 0 &&
+              Lies32(kopf + 12) == SeitenGroesse && Lies32(kopf + 16) == Crc32(kopf, 16);
+    if (gueltig) {
+      laenge = Lies32(kopf + 8);
+      std::vector<std::uint8_t> satz(JournalSatz);
+      off_t pos = JournalKopf;
+      // records end at the first one that was not completely written: its page was not
+      // overwritten yet
+      while (LiesAlles(fd, satz.data(), satz.size(), pos, jpfad) == satz.size() &&
+             Lies32(satz.data() + 4 + SeitenGroesse) == Crc32(satz.data(), 4 + SeitenGroesse)) {
+        TSeite s;
+        std::memcpy(s.data(), satz.data() + 4, SeitenGroesse);
+        seiten.emplace_back(Lies32(satz.data()), s);
+        pos += static_cast<off_t>(satz.size());
+      }
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  return gueltig;
+}
+
+void TJetSeitenDatei::SpieleJournalZurueck() {
+  std::vector<std::pair<std::uint32_t, TSeite>> alt;
+  std::uint32_t laenge = 0;
+  // A journal without a complete head was being created: the file was not touched yet.
+  if (LiesJournal(alt, laenge)) {
+    for (const auto& [nr, seite] : alt) SchreibePlatte(nr, seite.data());
+    if (::ftruncate(fd_, static_cast<off_t>(laenge) * SeitenGroesse) != 0 || ::fdatasync(fd_) != 0)
+      throw EJetFehler("Die Datenbank \"" + pfad_ + "\" kann nicht wiederhergestellt werden: " + SystemFehler());
+  }
+  SchliesseJournal(true);
 }
 
 // --- usage maps -------------------------------------------------------------------

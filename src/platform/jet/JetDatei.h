@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/jet/JetFormat.h"
@@ -15,6 +17,15 @@ using TSeite = std::array<std::uint8_t, SeitenGroesse>;
 
 // The file as a sequence of 4096-byte pages. New pages are numbered at the end; their
 // contents arrive with the first write. Writing takes an exclusive lock on the file.
+//
+// Changes are kept in memory and reach the file only when they are committed
+// (Synchronisiere), so that the file on disk always holds the state of the last commit:
+// a process killed between two commits leaves a file every reader can open. A commit
+// first saves the old contents of the pages it overwrites in a rollback journal
+// ("<file>-journal"), then writes the pages, syncs the file and deletes the journal; a
+// journal left by a commit that did not finish is played back when the file is next
+// opened, so a crash during the commit also ends at the last complete state. When the
+// changes outgrow the memory limit, they are written early under the same journal.
 class TJetSeitenDatei {
  public:
   enum class TModus { Lesen, Schreiben, Neu };
@@ -29,14 +40,36 @@ class TJetSeitenDatei {
   std::uint32_t Seiten() const { return seiten_; }
   bool NurLesen() const { return modus_ == TModus::Lesen; }
   const std::string& Pfad() const { return pfad_; }
-  // Brings the file to its full length and onto the disk.
+  // Commits every change: the file gets its full length and goes onto the disk.
   void Synchronisiere();
+  // Drops every change since the last commit; the file is as it was then.
+  void Verwerfe();
+  // Pages changed since the last commit and held in memory.
+  std::size_t GeaenderteSeiten() const { return geaendert_.size(); }
+  // Changed pages beyond this many are written early (under the journal).
+  void SetzeSpeichergrenze(std::size_t Seiten) { grenze_ = Seiten; }
+
+  static std::string JournalPfad(const std::string& Pfad) { return Pfad + "-journal"; }
 
  private:
+  void SichereAlteSeiten();
+  void Auslagern();
+  void SchliesseJournal(bool Loeschen);
+  void SpieleJournalZurueck();
+  bool LiesJournal(std::vector<std::pair<std::uint32_t, TSeite>>& Seiten, std::uint32_t& Laenge) const;
+  void LiesPlatte(std::uint32_t Nr, std::uint8_t* Ziel) const;
+  void SchreibePlatte(std::uint32_t Nr, const std::uint8_t* Quelle);
+
   std::string pfad_;
   TModus modus_;
   int fd_ = -1;
   std::uint32_t seiten_ = 0;
+  std::uint32_t seitenBestaetigt_ = 0;  // pages at the last commit
+  std::unordered_map<std::uint32_t, TSeite> geaendert_;
+  std::unordered_set<std::uint32_t> imJournal_;  // old contents saved in the journal
+  int journal_ = -1;
+  bool platteGeaendert_ = false;  // pages written to the file since the last commit
+  std::size_t grenze_ = 16384;    // 64 MB
 };
 
 // A usage map: the set of pages an object (a table's rows, an index, the long values of

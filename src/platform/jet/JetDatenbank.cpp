@@ -401,4 +401,12 @@ void TJetDatenbank::Schliesse() {
   datei_.reset();
 }
 
+void TJetDatenbank::Verwerfe() {
+  if (!offen_) return;
+  offen_ = false;
+  for (auto& e : eintraege_) e.Tabelle.reset();
+  std::unique_ptr<TJetSeitenDatei> datei = std::move(datei_);
+  datei->Verwerfe();
+}
+
 }  // namespace parzella::jet

@@ -31,13 +31,19 @@ class TJetDatenbank {
   TJetTabelle& TabelleOderFehler(const std::string& Name);
   std::vector<std::string> TabellenNamen(bool MitSystem = false) const;
 
-  // Writes every change to the file.
+  // Writes every change to the file and commits it: the file on disk is complete and
+  // consistent, and stays so if the process dies before the next Sichere.
   void Sichere();
   // Writes every change and closes the file; the object is unusable afterwards.
   void Schliesse();
+  // Drops every change since the last Sichere and closes the file, which is left as it
+  // was then; the object is unusable afterwards.
+  void Verwerfe();
 
   const std::string& Pfad() const { return pfad_; }
   bool NurLesen() const;
+  // Changed pages held in memory before they are written early (under the journal).
+  void SetzeSpeichergrenze(std::size_t Seiten) { datei_->SetzeSpeichergrenze(Seiten); }
   double Erstellt() const { return erstellt_; }
 
  private:
