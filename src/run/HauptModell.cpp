@@ -412,6 +412,10 @@ void THauptModell::Lauf(const TKGAuswahl& KGAuswahl) {
   // Held until the run ends: a second run into the same folders fails at once.
   const auto sperren = LegeAusgabeordnerAn();
   BereiteGPKGVor();
+  // A warehouse file that does not exist yet gets the template, as the start question
+  // does; a script names the file only.
+  if (Ziel(TZiel::FM0) && !FM0Datei.empty() && !DateiExistiert(FM0Datei))
+    KopiereVorlage(ExePfad + AccessVorlage("FM0", UmbildungZiel), FM0Datei);
   LadeGDBDaten(KGAuswahl);
   DatumMax = 0;
   stufen_->ErzeugeLaufStruktur();

@@ -7,6 +7,7 @@
 #include "run/KGAnalyse.h"
 #include "topology/TopologieStufen.h"
 #include "writers/dxf/DXFSchreiber.h"
+#include "writers/fm0/FM0Schreiben.h"
 #include "writers/geopackage/GpkgSchreiben.h"
 #include "writers/shape/ShapeSchreiben.h"
 #include "writers/spatial/SpatialSchreiben.h"
@@ -34,6 +35,7 @@ std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry
   modell->SetzeCodeTabellen(std::move(codes));
   auto stufen = std::make_unique<TTopologieStufen>(*modell);
   auto dxf = std::make_unique<TDXFSchreiber>(*modell, *stufen);
+  auto fm0 = std::make_unique<TFM0Schreiber>(*modell, *stufen);
   auto shape = std::make_unique<TShapeSchreiber>(*modell, *stufen);
   auto gpkg = std::make_unique<TGpkgSchreiber>(*modell, *stufen);
   auto sqlserver = std::make_unique<TSQLServerSchreiber>(*modell, *stufen);
@@ -54,6 +56,7 @@ std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry
   modell->SetzeKGExportQuellen(blattLage, shapeLage);
   modell->SetzeStufen(std::move(stufen));
   modell->SetzeZiel(TZiel::DXF, std::move(dxf));
+  modell->SetzeZiel(TZiel::FM0, std::move(fm0));
   modell->SetzeZiel(TZiel::Shape, std::move(shape));
   modell->SetzeZiel(TZiel::GeoPackage, std::move(gpkg));
   modell->SetzeZiel(TZiel::SQLServer, std::move(sqlserver));

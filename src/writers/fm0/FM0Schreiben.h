@@ -1,0 +1,72 @@
+// The GeoMedia Access warehouse target: the unit's layers appended to the feature tables
+// of an Access file that a template of the program folder provides, each row keyed from
+// the ID counters, its geometry a GeoMedia blob (GMGeometrie).
+//
+// One connection ("FM0Connection") per unit: the unit's rows stay uncommitted until the
+// unit has gone through every target, and are committed when the next unit or the end
+// step begins. A unit that fails is dropped whole, so the file holds exactly the
+// communities whose keys the counters have counted, and a process killed in community k
+// leaves a file with communities 1 to k-1 that every reader opens.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "writers/Ebenenschreiber.h"
+
+namespace parzella {
+
+namespace jet {
+class TAdoVerbindung;
+class TAdoTabelle;
+class TJetWert;
+}  // namespace jet
+
+class TFM0Schreiber : public TEbenenSchreiber {
+ public:
+  TFM0Schreiber(THauptModell& Modell, TTopologieStufen& Stufen);
+  ~TFM0Schreiber() override;
+
+  void Oeffne() override;
+  void SchreibeEinheit(const std::string& Einheit) override;
+  void SchliesseLauf() override;
+  void Abbruch() override;
+
+  // Position of a column of the open layer table (letter case ignored), or -1. The name
+  // "Geometry" stands for the layer's primary geometry column of the feature catalogue;
+  // an empty name for the first "Geometry..." column that is no spatial key ("_sk").
+  int SpaltenIndex(const std::string& Name);
+
+ private:
+  // The connection and the three table objects; the unit's changes are committed by
+  // Bestaetige and dropped by Abbruch.
+  void Verbinde();
+  void Bestaetige();
+  void Schliesse();
+  void OeffneEbene(const std::string& Tabelle);
+  int Spalte(const std::string& Name);
+  void Setze(int Spalte, const jet::TJetWert& Wert);
+  void Speichere();
+  bool InPunktindex(const std::string& Tabelle, const std::string& Schluessel);
+  [[noreturn]] void Fehler(const std::exception& e);
+
+  void SchreibeKG(const TAusgabeQuelle& Q) override;
+  void SchreibeGST(const TAusgabeQuelle& Q) override;
+  void SchreibeGSTSymbol(const TAusgabeQuelle& Q);
+  void SchreibeGSTText(const TAusgabeQuelle& Q);
+  void SchreibeNF(const TAusgabeQuelle& Q) override;
+  void SchreibeNA(const TAusgabeQuelle& Q, const std::string& Einheit) override;
+  void SchreibeSG(const TAusgabeQuelle& Q) override;
+  void SchreibeGP(const TAusgabeQuelle& Q);
+  void SchreibeFP(const TAusgabeQuelle& Q);
+  void SchreibePG(const TAusgabeQuelle& Q);
+  void SchreibeEigentuemer(const TAusgabeQuelle& Q);
+
+  std::string datei_;
+  std::unique_ptr<jet::TAdoVerbindung> verbindung_;
+  std::unique_ptr<jet::TAdoTabelle> ebene_, punktindex_, katalog_;
+  std::string ebeneName_;  // the layer table open (for messages)
+  bool offen_ = false;     // the run writes into the file
+};
+
+}  // namespace parzella
