@@ -1,5 +1,6 @@
 #include "writers/Ausgabeebenen.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "core/Ansi.h"
@@ -279,38 +280,50 @@ std::vector<TNAZeile> NAZeilen(const TAusgabeQuelle& Q, const std::string& Einhe
   return zeilen;
 }
 
+TEigentuemerZeile EigentuemerZeile(std::string_view Schluessel, std::int64_t Zaehler, std::int64_t Nenner,
+                                   const std::array<std::string_view, 8>& Texte, std::string_view GEBURTSDATUM,
+                                   std::string_view IST_JURISTISCH, std::string_view REGISTERART) {
+  auto teil = [&](std::size_t von, std::size_t n) {
+    return von < Schluessel.size() ? std::string(Schluessel.substr(von, n)) : std::string();
+  };
+  TEigentuemerZeile z;
+  z.GB = teil(0, 5);
+  z.EZ = teil(5, 5);
+  z.LNR = teil(10, 4);
+  z.GBZahl = Ganzzahl(z.GB);
+  z.EZZahl = Ganzzahl(z.EZ);
+  z.LNRZahl = Ganzzahl(z.LNR);
+  // A numeric folio field drops its leading zeros; the key text is read back from it.
+  z.EZNR = z.GB + std::to_string(z.EZZahl);
+  z.Zaehler = Zaehler;
+  z.Nenner = Nenner;
+  z.TITEL_VOR = Texte[static_cast<int>(TEigentuemerText::TITEL_VOR)];
+  z.NAME = Texte[static_cast<int>(TEigentuemerText::NAME)];
+  z.VORNAME = Texte[static_cast<int>(TEigentuemerText::VORNAME)];
+  z.TITEL_NACH = Texte[static_cast<int>(TEigentuemerText::TITEL_NACH)];
+  z.VERTRETUNG = Texte[static_cast<int>(TEigentuemerText::VERTRETUNG)];
+  z.REGISTERCODE = Texte[static_cast<int>(TEigentuemerText::REGISTERCODE)];
+  z.ADRESSE1 = Texte[static_cast<int>(TEigentuemerText::ADRESSE1)];
+  z.ADRESSE2 = Texte[static_cast<int>(TEigentuemerText::ADRESSE2)];
+  z.GEBURTSDATUM = GEBURTSDATUM;
+  z.IST_JURISTISCH = IST_JURISTISCH;
+  z.REGISTERART = REGISTERART;
+  return z;
+}
+
 std::vector<TEigentuemerZeile> EigentuemerZeilen(const TAusgabeQuelle& Q) {
   std::vector<TEigentuemerZeile> zeilen;
   if (!Q.GDB) return zeilen;
   const TGDBDaten& g = *Q.GDB;
+  std::array<std::string_view, kAnzahlEigentuemerTexte> texte;
   for (std::int32_t k = 1; k <= g.Eigentuemer().NumItems(); ++k) {
     const TGDBEigentuemer& e = g.Eigentuemer().Item(k);
     const std::string s = e.Schluessel.Text();
-    auto teil = [&](std::size_t von, std::size_t n) { return von < s.size() ? s.substr(von, n) : std::string(); };
-    TEigentuemerZeile z;
-    z.GB = teil(0, 5);
-    z.EZ = teil(5, 5);
-    z.LNR = teil(10, 4);
-    if (z.LNR == "0000") continue;
-    z.GBZahl = Ganzzahl(z.GB);
-    z.EZZahl = Ganzzahl(z.EZ);
-    z.LNRZahl = Ganzzahl(z.LNR);
-    // A numeric folio field drops its leading zeros; the key text is read back from it.
-    z.EZNR = z.GB + std::to_string(z.EZZahl);
-    z.Zaehler = e.ZAEHLER;
-    z.Nenner = e.NENNER;
-    z.NAME = g.NAME(e);
-    z.VORNAME = g.VORNAME(e);
-    z.ADRESSE1 = g.ADRESSE1(e);
-    z.ADRESSE2 = g.ADRESSE2(e);
-    z.TITEL_VOR = g.TITEL_VOR(e);
-    z.TITEL_NACH = g.TITEL_NACH(e);
-    z.VERTRETUNG = g.VERTRETUNG(e);
-    z.REGISTERCODE = g.REGISTERCODE(e);
-    z.GEBURTSDATUM = e.GEBURTSDATUM.Text();
-    z.IST_JURISTISCH = e.IST_JURISTISCH.Text();
-    z.REGISTERART = e.REGISTERART.Text();
-    zeilen.push_back(std::move(z));
+    // Owners without a line number stand for the folio itself.
+    if (s.size() >= 14 && s.compare(10, 4, "0000") == 0) continue;
+    for (int t = 0; t < kAnzahlEigentuemerTexte; ++t) texte[t] = g.Text(e, static_cast<TEigentuemerText>(t));
+    zeilen.push_back(EigentuemerZeile(s, e.ZAEHLER, e.NENNER, texte, e.GEBURTSDATUM.Text(), e.IST_JURISTISCH.Text(),
+                                      e.REGISTERART.Text()));
   }
   return zeilen;
 }

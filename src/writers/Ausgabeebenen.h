@@ -6,9 +6,11 @@
 // derivations cannot drift apart between them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -159,7 +161,13 @@ std::vector<TGSTSymbolZeile> GSTSymbolZeilen(const TAusgabeQuelle& Q);
 std::vector<TNFZeile> NFZeilen(const TAusgabeQuelle& Q);
 // Einheit: the community being written; "SHAPE_EXP" takes every section.
 std::vector<TNAZeile> NAZeilen(const TAusgabeQuelle& Q, const std::string& Einheit);
+// The owners of the land-register table without those of line number "0000".
 std::vector<TEigentuemerZeile> EigentuemerZeilen(const TAusgabeQuelle& Q);
+// One owner's row from its key (GB, EZ, LNR: 5, 5 and 4 characters), share and texts
+// (in the order of TEigentuemerText), as every owner table and file derives it.
+TEigentuemerZeile EigentuemerZeile(std::string_view Schluessel, std::int64_t Zaehler, std::int64_t Nenner,
+                                   const std::array<std::string_view, 8>& Texte, std::string_view GEBURTSDATUM,
+                                   std::string_view IST_JURISTISCH, std::string_view REGISTERART);
 std::vector<TSGZeile> SGZeilen(const TAusgabeQuelle& Q);
 std::vector<TGPZeile> GPZeilen(const TAusgabeQuelle& Q);
 std::vector<TFPZeile> FPZeilen(const TAusgabeQuelle& Q);

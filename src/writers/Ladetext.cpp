@@ -1,6 +1,9 @@
 #include "writers/Ladetext.h"
 
+#include <cstdio>
+
 #include "core/Ansi.h"
+#include "core/Fehler.h"
 
 namespace parzella {
 
@@ -28,6 +31,48 @@ std::string Sh(const std::string& Wert) {
   std::string r = "'";
   for (char c : Wert) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return r + "'";
+}
+
+std::string LadeZeile(const std::vector<std::string>& Felder, char Trenner, bool Utf16, const std::string& Datei,
+                      std::string_view Anhang) {
+  const char verboten[] = {Trenner, '\r', '\n', '\0'};
+  std::string zeile;
+  for (std::size_t i = 0; i < Felder.size(); ++i) {
+    const std::string& f = Felder[i];
+    if (f.find_first_of(verboten) != std::string::npos)
+      throw EDateiFehler("Die Datei \"" + Datei + "\" kann den Wert \"" + f + "\" nicht aufnehmen: er enthält " +
+                         (Trenner == '\t' ? std::string("einen Tabulator oder Zeilenumbruch!")
+                                          : "\"" + std::string(1, Trenner) + "\" oder einen Zeilenumbruch!"));
+    if (i) zeile += Trenner;
+    zeile += f;
+  }
+  if (!Anhang.empty()) {
+    zeile += Trenner;
+    zeile += Anhang;
+  }
+  zeile += "\r\n";
+  if (Utf16) return Utf16LE(zeile);
+  std::string ansi = Utf8ToAnsi(zeile);
+  bool ascii = true;
+  for (unsigned char c : zeile) ascii = ascii && c < 0x80;
+  if (!ascii && AnsiToUtf8(ansi) != zeile) {
+    for (const std::string& f : Felder)
+      if (AnsiToUtf8(Utf8ToAnsi(f)) != f)
+        throw EDateiFehler("Die Datei \"" + Datei + "\" kann den Wert \"" + f +
+                           "\" nicht aufnehmen: er ist in der Codepage Windows-1252 nicht darstellbar!");
+  }
+  return ansi;
+}
+
+std::string IsoDatum(const std::string& Datum, const char* Einstellung) {
+  int t = 0, m = 0, j = 0;
+  char a = 0, b = 0;
+  if (std::sscanf(Datum.c_str(), "%d%c%d%c%d", &t, &a, &m, &b, &j) != 5 || t < 1 || t > 31 || m < 1 || m > 12 ||
+      j < 1 || j > 9999)
+    throw EFehler(std::string("Die Einstellung ") + Einstellung + " \"" + Datum + "\" ist kein Datum!");
+  char puffer[16];
+  std::snprintf(puffer, sizeof puffer, "%04d-%02d-%02d", j, m, t);
+  return puffer;
 }
 
 }  // namespace parzella
