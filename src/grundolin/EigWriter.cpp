@@ -119,11 +119,13 @@ void TEigWriterShape::Verwerfen() {
 // ---------------------------------------------------------------------------------
 // Loader files
 
-TEigWriterLade::TEigWriterLade(std::string Programmordner, char Trenner, std::string EigDatei, std::string EzDatei)
+TEigWriterLade::TEigWriterLade(std::string Programmordner, char Trenner, std::string EigDatei, std::string EzDatei,
+                               bool MitBOM)
     : programmordner_(MitTrenner(Programmordner)),
       trenner_(Trenner),
       eigName_(std::move(EigDatei)),
-      ezName_(std::move(EzDatei)) {}
+      ezName_(std::move(EzDatei)),
+      mitBOM_(MitBOM) {}
 
 TEigWriterLade::~TEigWriterLade() = default;
 
@@ -140,8 +142,7 @@ void TEigWriterLade::OeffneDateien(const std::string& Path) {
     std::error_code ec;
     const bool leer = !fs::exists(ziel, ec) || fs::file_size(ziel, ec) == 0;
     auto d = std::make_unique<TSichereDatei>(ziel, TSichereDatei::TModus::Anhaengen);
-    // A new or empty UTF-16 file begins with its byte-order mark.
-    if (Utf16 && leer) d->Schreibe("\xFF\xFE");
+    if (Utf16 && leer && mitBOM_) d->Schreibe("\xFF\xFE");
     return d;
   };
   (void)Path;
@@ -172,7 +173,7 @@ void TEigWriterLade::Verwerfen() {
 }
 
 TEigWriterOracle::TEigWriterOracle(std::string Programmordner)
-    : TEigWriterLade(std::move(Programmordner), '|', "EZ_EIG.TXT", "EZ_EIG_EZ.TXT") {}
+    : TEigWriterLade(std::move(Programmordner), '|', "EZ_EIG.TXT", "EZ_EIG_EZ.TXT", true) {}
 
 void TEigWriterOracle::BeforeWrite(const std::string& Path) {
   pfad_ = MitTrenner(Path);
@@ -193,7 +194,7 @@ std::vector<std::string> TEigWriterOracle::EigFelder(const TEigentuemerZeile& Z,
 }
 
 TEigWriterSQL::TEigWriterSQL(std::string Programmordner)
-    : TEigWriterLade(std::move(Programmordner), '\t', "EL_EIG_IMP.TXT", "EL_EIG_EL.TXT") {}
+    : TEigWriterLade(std::move(Programmordner), '\t', "EL_EIG_IMP.TXT", "EL_EIG_EL.TXT", false) {}
 
 void TEigWriterSQL::BeforeWrite(const std::string& Path) {
   pfad_ = MitTrenner(Path);

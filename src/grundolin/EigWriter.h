@@ -100,7 +100,9 @@ class TEigWriterShape : public TEigWriter {
 };
 
 // The base of the two loader-file writers: an owner file in UTF-16 LE and its link
-// file to the folios in Windows-1252, both continued when they exist; owners with line
+// file to the folios in Windows-1252, both continued when they exist (as the main
+// program's targets write them: the Oracle file with, the SQL Server file without a
+// byte-order mark); owners with line
 // number "0000" (the folio itself) are not written. IDs run 1, 2, 3 … within a command.
 class TEigWriterLade : public TEigWriter {
  public:
@@ -111,7 +113,9 @@ class TEigWriterLade : public TEigWriter {
 
  protected:
   // Programmordner: where the control (format) files come from.
-  TEigWriterLade(std::string Programmordner, char Trenner, std::string EigDatei, std::string EzDatei);
+  // MitBOM: a new UTF-16 file begins with its byte-order mark (SQL*Loader reads it;
+  // bcp with a format file would take it for part of the first field).
+  TEigWriterLade(std::string Programmordner, char Trenner, std::string EigDatei, std::string EzDatei, bool MitBOM);
   void OeffneDateien(const std::string& Path);
   // Copies a file of the program folder into the output folder (a missing one is
   // skipped: the user supplies it).
@@ -126,6 +130,7 @@ class TEigWriterLade : public TEigWriter {
  private:
   char trenner_;
   std::string eigName_, ezName_;
+  bool mitBOM_;
 };
 
 // "EZ_EIG.TXT" and "EZ_EIG_EZ.TXT" ("|"-separated) with the control files "LEZ.con",
