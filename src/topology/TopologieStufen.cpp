@@ -436,6 +436,10 @@ void TTopologieStufen::ZaehleEinheit(THauptModell& m) {
 }
 
 void TTopologieStufen::ZaehleLauf(THauptModell& m) {
+  // The land-register rows are keyed by their position in the run's tables: the next
+  // run, which loads its own, continues above them.
+  m.IDs.NA_ID += gdb_.Abschnitte().NumItems();
+  m.IDs.EIG_ID += gdb_.Eigentuemer().NumItems();
   if (!lauf_) return;
   m.IDs.PG_A_ID += lauf_->PGNummern.NumItems();
   m.IDs.PG_G_ID += lauf_->PGPolygone.ArrayGr();

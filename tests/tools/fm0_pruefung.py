@@ -1,0 +1,440 @@
+#!/usr/bin/python3
+"""Runs Parzella with the GeoMedia Access warehouse target over the generated delivery
+(community drawings, with land register and owners) and checks the warehouse with
+independent readers: mdbtools (mdb-tables, mdb-schema, mdb-export) and the npm package
+mdb-reader read every table alike, our index checker accepts the file, and a decoder of
+the GeoMedia geometry blobs written here from the format's description (type identifier
+{0FD2FFtt-8CBC-11CF-ABDE-08003601B769}, little-endian numbers, members behind their byte
+counts), not from the encoder, finds the parcels and land-use areas of the manifest with
+their areas and ring counts. Further: every template opens with the tables and columns
+the writer expects and its coordinate system agrees with PROJ; a second run into the
+kept file continues the keys and writes no boundary point twice; a text longer than its
+column fails the run by file and table and leaves the file as it was; a file that is no
+Access database fails by name; a writer killed in the second community leaves a file
+with the first one complete.
+
+Run by ctest:  fm0_pruefung.py PATH-TO-PARZELLA-CLI PATH-TO-JETMUSTER SOURCE-DIR
+Exits 77 (skipped) when mdbtools or node with mdb-reader is missing."""
+import csv
+import hashlib
+import io
+import json
+import math
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+
+CLI, JETMUSTER, QUELLE = sys.argv[1], sys.argv[2], sys.argv[3]
+PROGRAMM = os.path.dirname(CLI)
+BASIS = os.path.join(QUELLE, "tests", "fixtures", "dkm", "basis")
+LESER = os.path.join(QUELLE, "tools", "mdbcheck", "lies.mjs")
+GUID_REST = bytes([0xFF, 0xD2, 0x0F, 0xBC, 0x8C, 0xCF, 0x11, 0xAB, 0xDE, 0x08, 0x00, 0x36, 0x01, 0xB7, 0x69])
+TABELLEN = {
+    "PG": ["ID", "ÖSTZ", "Name", "Fläche", "Geometry"],
+    "KG": ["ID", "Name", "PG", "Fläche", "Geometry"],
+    "GST": ["ID", "KG", "Nummer", "GB", "EZ", "Grenzkataster", "GFN", "GFT", "Fläche", "GstNr", "EzNr",
+            "GDB_Fläche", "Geometry"],
+    "GST_TEXT": ["ID", "GST", "DKM_Typ", "Geometry"],
+    "GST_SYMBOL": ["ID", "GST", "DKM_Layer", "DKM_Symbol", "Geometry"],
+    "NUTZ_FL": ["ID", "GST", "NUTZ_AB", "Nutzungsart", "Statistik", "Fläche", "Geometry"],
+    "NUTZ_AB": ["ID", "GST", "Ben_art", "Nutzung", "Fl_ind", "EMZ", "BKZ", "Fläche"],
+    "SG": ["ID", "GST", "Geometry"],
+    "GP": ["ID", "Typ", "Subtyp", "DKM1", "DKM2", "Geometry"],
+    "FP": ["ID", "Typ", "Subtyp", "DKM1", "DKM2", "Geometry"],
+    "EZ_Eigentümer": ["ID", "GB", "EZ", "EzNr", "LNR", "Zähler", "Nenner", "Name", "Vorname", "Adresse1", "Adresse2",
+                      "Titel_vor", "Titel_nach", "Geburtsdatum", "ist_juristisch", "Vertretung", "Registerart",
+                      "Registercode"],
+    "GAliasTable": ["TableType", "TableName"],
+    "GFeatures": ["FeatureName", "PrimaryGeometryFieldName"],
+    "GP_INDX": [], "FP_INDX": [],
+}
+EPSG = {"DKM M28": 31254, "DKM M28 BMN": 31257, "DKM M31": 31255, "DKM M31 BMN": 31258, "DKM M34": 31256,
+        "DKM M34 BMN": 31259, "DKM Lambert": 31287}
+fehler = []
+
+
+def fehlt(was):
+    print(f"übersprungen: {was} fehlt (scripts/install-deps installiert es)")
+    sys.exit(77)
+
+
+# --- the blob decoder -------------------------------------------------------------------
+
+class Blob:
+    def __init__(self, b):
+        self.b, self.p = b, 0
+
+    def nimm(self, n):
+        if self.p + n > len(self.b):
+            raise ValueError("blob cut off")
+        self.p += n
+        return self.b[self.p - n:self.p]
+
+    def i32(self):
+        return struct.unpack("<i", self.nimm(4))[0]
+
+    def f64(self):
+        return struct.unpack("<d", self.nimm(8))[0]
+
+    def xyz(self):
+        return struct.unpack("<3d", self.nimm(24))
+
+    def glied(self):
+        n = self.i32()
+        return lies(self.nimm(n))
+
+
+def lies(b):
+    """The geometry as a tuple (kind, content); raises on any deviation from the layout."""
+    r = Blob(b)
+    kennung = r.nimm(16)
+    if kennung[1:] != GUID_REST:
+        raise ValueError("no GeoMedia type identifier")
+    tt = kennung[0]
+    if tt == 0xC0:
+        g = ("punkt", r.xyz())
+    elif tt == 0xC8:
+        g = ("orientiert", r.xyz(), r.xyz())
+    elif tt == 0xC9:
+        p, dreh, normal, fmt = r.xyz(), r.f64(), r.xyz(), r.nimm(4)
+        g = ("text", p, dreh, normal, fmt, r.nimm(r.i32()).decode("cp1252"))
+    elif tt in (0xC2, 0xC3):
+        n = r.i32()
+        g = ("linie" if tt == 0xC2 else "polygon", [r.xyz() for _ in range(n)])
+    elif tt == 0xCA:
+        g = ("bogen", r.xyz(), r.xyz(), r.xyz(), r.f64())
+    elif tt in (0xCC, 0xC6):
+        m = r.i32()
+        g = ("zusammen" if tt == 0xCC else "sammlung", [r.glied() for _ in range(m)])
+    elif tt == 0xC5:
+        g = ("begrenzung", r.glied(), r.glied())
+    else:
+        raise ValueError(f"unknown type {tt:#x}")
+    if r.p != len(b):
+        raise ValueError("bytes after the end")
+    return g
+
+
+def ringflaeche(g):
+    """Signed area of a ring: shoelace over the vertices, plus the circular segment of
+    every arc on the side its normal gives; segments must share their joints."""
+    if g[0] == "polygon":
+        segmente = [("linie", g[1])]
+    elif g[0] == "zusammen":
+        segmente = g[1]
+    else:
+        raise ValueError(f"{g[0]} is no ring")
+    a, letzter = 0.0, None
+    for s in segmente:
+        if s[0] == "linie":
+            pkt, zusatz = s[1], 0.0
+        elif s[0] == "bogen":
+            pkt = [s[1], s[2]]
+            r = abs(s[4])
+            c = math.dist(s[1][:2], s[2][:2])
+            halb = math.asin(min(1.0, c / (2 * r)))
+            w = 2 * math.pi - 2 * halb if s[4] > 0 else 2 * halb
+            zusatz = math.copysign(r * r / 2 * (w - math.sin(w)), s[3][2])
+            if s[3][:2] != (0.0, 0.0) or abs(s[3][2]) != 1.0:
+                raise ValueError(f"arc normal {s[3]}")
+        else:
+            raise ValueError(f"{s[0]} in a ring")
+        if letzter is not None and math.dist(letzter[:2], pkt[0][:2]) > 1e-9:
+            raise ValueError("segments without a shared point")
+        if letzter is not None:
+            a += (letzter[0] * pkt[0][1] - pkt[0][0] * letzter[1]) / 2
+        for p, q in zip(pkt, pkt[1:]):
+            a += (p[0] * q[1] - q[0] * p[1]) / 2
+        a += zusatz
+        letzter = pkt[-1]
+    return a
+
+
+def flaeche(g):
+    """(area, ring count) of an area geometry: ring, boundary with holes or collection."""
+    if g[0] in ("polygon", "zusammen"):
+        return abs(ringflaeche(g)), 1
+    if g[0] == "begrenzung":
+        if g[2][0] != "sammlung":
+            raise ValueError("holes of a boundary are no collection")
+        f = abs(ringflaeche(g[1])) - sum(abs(ringflaeche(h)) for h in g[2][1])
+        return f, 1 + len(g[2][1])
+    if g[0] == "sammlung":
+        teile = [flaeche(h) for h in g[1]]
+        return sum(t[0] for t in teile), sum(t[1] for t in teile)
+    raise ValueError(f"{g[0]} is no area")
+
+
+# --- readers ----------------------------------------------------------------------------
+
+def mdb_tabellen(datei):
+    r = subprocess.run(["mdb-tables", "-1", datei], capture_output=True, text=True, check=True)
+    return [t for t in r.stdout.splitlines() if t]
+
+
+def mdb_export(datei, tabelle):
+    r = subprocess.run(["mdb-export", "-b", "hex", datei, tabelle], capture_output=True, check=True)
+    return list(csv.DictReader(io.StringIO(r.stdout.decode("utf-8"))))
+
+
+def npm_lesen(datei):
+    r = subprocess.run(["node", LESER, datei], capture_output=True, check=True)
+    return json.loads(r.stdout)["tables"]
+
+
+def pruefe_leser(datei, wo):
+    """Both readers read every table with the same rows; our checker accepts the file."""
+    r = subprocess.run([JETMUSTER, "pruefe", datei], capture_output=True, text=True)
+    if r.returncode != 0:
+        fehler.append(f"{wo}: jetmuster pruefe: {r.stdout}{r.stderr}")
+    npm = npm_lesen(datei)
+    mdb = mdb_tabellen(datei)
+    if sorted(npm) != sorted(mdb):
+        fehler.append(f"{wo}: mdb-reader tables {sorted(npm)}, mdbtools {sorted(mdb)}")
+    daten = {}
+    for t in mdb:
+        zeilen = mdb_export(datei, t)
+        n = npm.get(t, {"rows": []})
+        if len(zeilen) != len(n["rows"]):
+            fehler.append(f"{wo} {t}: mdbtools {len(zeilen)} rows, mdb-reader {len(n['rows'])}")
+        spalten = [c[0] for c in n.get("columns", [])]
+        if "Geometry" in spalten:
+            i = spalten.index("Geometry")
+            a = sorted(z["Geometry"].lower() for z in zeilen)
+            b = sorted((v[i] or {"hex": ""})["hex"] for v in n["rows"])
+            if a != b:
+                fehler.append(f"{wo} {t}: the readers read different geometry bytes")
+        daten[t] = zeilen
+    return daten
+
+
+def schema(datei):
+    return subprocess.run(["mdb-schema", datei], capture_output=True, text=True, check=True).stdout
+
+
+def lauf(tmp, datei, kg=None, extra="", warten=None):
+    skript = os.path.join(tmp, "lauf.txt")
+    g = os.path.join(BASIS, "GDB", "CSV")
+    with open(skript, "w", encoding="cp1252", newline="\r\n") as f:
+        f.write(f"MODUS\tDXF_KG\nPFAD\t{kg or os.path.join(BASIS, 'KG')}\nKGANALYSE\n")
+        f.write(f"PARAM\tSTICHTAGSDATEN\tTRUE\nPARAM\tGDBCSV\tTRUE\nGDB_GST\t{g}\nGDB_EIG\t{g}\n{extra}")
+        f.write(f"FM0DATEI\t{datei}\nTOPO\tFM0\nPROTOKOLL\t{os.path.join(tmp, 'protokoll.txt')}\n")
+    umgebung = dict(os.environ, PARZELLA_REGISTRY=os.path.join(tmp, "registry.ini"))
+    if warten is None:
+        r = subprocess.run([CLI, skript], env=umgebung, capture_output=True, text=True)
+        return r.returncode, r.stdout + r.stderr
+    # Killed when the protocol shows the given line for the given time.
+    p = subprocess.Popen([CLI, skript], env=umgebung, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    zeile, mal, gesehen = warten
+    for z in p.stdout:
+        if z.strip() == zeile:
+            gesehen += 1
+            if gesehen == mal:
+                p.send_signal(signal.SIGKILL)
+                break
+    p.wait()
+    return p.returncode, ""
+
+
+def md5(datei):
+    return hashlib.md5(open(datei, "rb").read()).hexdigest()
+
+
+# --- checks -----------------------------------------------------------------------------
+
+def pruefe_vorlagen():
+    from osgeo import osr
+    for name, code in EPSG.items():
+        datei = os.path.join(PROGRAMM, "FM0", name + ".mdb")
+        if not os.path.exists(datei):
+            fehler.append(f"template {datei} missing")
+            continue
+        s = schema(datei)
+        for t, spalten in TABELLEN.items():
+            if f"CREATE TABLE [{t}]" not in s:
+                fehler.append(f"{name}: table {t} missing")
+            for c in spalten:
+                if f"[{c}]" not in s:
+                    fehler.append(f"{name}: column {t}.{c} missing")
+        alias = mdb_export(datei, "GAliasTable")
+        if {"TableType": "INGRFeatures", "TableName": "GFeatures"} not in [dict(z) for z in alias]:
+            fehler.append(f"{name}: GAliasTable names no feature catalogue")
+        katalog = {z["FeatureName"]: z for z in mdb_export(datei, "GFeatures")}
+        for t in TABELLEN:
+            if "Geometry" in TABELLEN[t] and katalog.get(t, {}).get("PrimaryGeometryFieldName") != "Geometry":
+                fehler.append(f"{name}: GFeatures has no row for {t}")
+        cs = mdb_export(datei, "GCoordSystem")
+        srs = osr.SpatialReference()
+        srs.ImportFromEPSG(code)
+        soll = {"EquatorialRadius": srs.GetSemiMajor(), "InverseFlattening": srs.GetInvFlattening(),
+                "LonOfOrigin": srs.GetProjParm("central_meridian"), "LatOfOrigin": srs.GetProjParm("latitude_of_origin"),
+                "FalseX": srs.GetProjParm("false_easting"), "FalseY": srs.GetProjParm("false_northing")}
+        if len(cs) != 1 or int(cs[0]["EPSG"]) != code or any(
+                abs(float(cs[0][k]) - v) > 1e-9 * max(1, abs(v)) for k, v in soll.items()):
+            fehler.append(f"{name}: GCoordSystem {cs} does not agree with PROJ's EPSG:{code}")
+        geo = {z["GCoordSystemGUID"] for z in mdb_export(datei, "GeometryProperties")}
+        if cs and geo != {cs[0]["CSGUID"]}:
+            fehler.append(f"{name}: geometry columns name coordinate systems {geo}")
+
+
+def pruefe_inhalt(d, manifest, wo, pg=1):
+    # Every geometry decodes; areas and ring counts of parcels and land-use areas.
+    geo = {}
+    for t, zeilen in d.items():
+        if zeilen and "Geometry" in zeilen[0]:
+            for z in zeilen:
+                try:
+                    geo[(t, int(z["ID"]))] = lies(bytes.fromhex(z["Geometry"]))
+                except ValueError as e:
+                    fehler.append(f"{wo} {t} ID {z['ID']}: {e}")
+    arten = {"GST": {"polygon", "zusammen", "begrenzung"}, "NUTZ_FL": {"polygon", "zusammen", "begrenzung"},
+             "KG": {"polygon", "zusammen", "begrenzung"}, "PG": {"polygon", "zusammen", "begrenzung", "sammlung"},
+             "GST_TEXT": {"text"}, "GST_SYMBOL": {"orientiert"}, "SG": {"linie"}, "GP": {"punkt"}, "FP": {"punkt"}}
+    for (t, i), g in geo.items():
+        if g[0] not in arten[t]:
+            fehler.append(f"{wo} {t} ID {i}: geometry {g[0]}")
+    gst = {}
+    for z in d["GST"]:
+        g = geo.get(("GST", int(z["ID"])))
+        if g:
+            f, ringe = flaeche(g)
+            if abs(f - float(z["Fläche"])) > 0.51:
+                fehler.append(f"{wo} GST {z['GstNr']}: decoded area {f:.2f}, column {z['Fläche']}")
+            gst[(z["KG"], z["Nummer"])] = (f, ringe, int(z["ID"]))
+    soll = {(p["kg"], p["number"]): p for p in manifest["parcels"]}
+    if sorted(gst) != sorted(soll):
+        fehler.append(f"{wo} GST: {len(gst)} parcels, manifest {len(soll)}")
+    for k, (f, ringe, _) in gst.items():
+        p = soll.get(k)
+        if p and abs(f - p["area"]) > 0.01 * p["area"]:
+            fehler.append(f"{wo} GST {k}: area {f:.2f}, manifest {p['area']}")
+    if not any(g[0] == "begrenzung" for g in geo.values()):
+        fehler.append(f"{wo}: no parcel with a hole decoded (the delivery has one)")
+    if not any(s[0] == "bogen" for g in geo.values() if g[0] == "zusammen" for s in g[1]) and not any(
+            g[0] == "begrenzung" for g in geo.values()):
+        fehler.append(f"{wo}: no arc kept as an arc")
+    nf = sorted(round(flaeche(geo[("NUTZ_FL", int(z["ID"]))])[0], 0) for z in d["NUTZ_FL"])
+    nf_soll = sorted(round(u["area"], 0) for p in manifest["parcels"] for u in p["land_use"])
+    if len(nf) != len(nf_soll) or any(abs(a - b) > 1.0 + 0.01 * b for a, b in zip(nf, nf_soll)):
+        fehler.append(f"{wo} NUTZ_FL: {len(nf)} areas, manifest {len(nf_soll)}")
+    # Keys unique, references resolve.
+    for t, zeilen in d.items():
+        if zeilen and "ID" in zeilen[0]:
+            ids = [z["ID"] for z in zeilen]
+            if len(ids) != len(set(ids)):
+                fehler.append(f"{wo} {t}: keys not unique")
+    gst_ids = {str(v[2]) for v in gst.values()}
+    for t in ("GST_TEXT", "GST_SYMBOL", "NUTZ_FL", "NUTZ_AB", "SG"):
+        for z in d[t]:
+            if z["GST"] and z["GST"] not in gst_ids:
+                fehler.append(f"{wo} {t} ID {z['ID']}: parcel {z['GST']} not in GST")
+                break
+    na = {z["ID"] for z in d["NUTZ_AB"]}
+    if not d["NUTZ_AB"] or any(z["NUTZ_AB"] and z["NUTZ_AB"] not in na for z in d["NUTZ_FL"]):
+        fehler.append(f"{wo} NUTZ_FL: a section link names no NUTZ_AB row")
+    # Texts: "S" aligned 8, "U" 4, "G" 0.
+    for z in d["GST_TEXT"]:
+        g = geo[("GST_TEXT", int(z["ID"]))]
+        erwartet = {"S": 8, "U": 4, "K2": 4, "G": 0, "K1": 0, "GK": 0}.get(z["DKM_Typ"])
+        if g[4][:3] != b"\x00\x00\x01" or (erwartet is not None and g[4][3] != erwartet):
+            fehler.append(f"{wo} GST_TEXT ID {z['ID']} ({z['DKM_Typ']}): format bytes {g[4].hex()}")
+            break
+    kgs = {int(z["ID"]): flaeche(geo[("KG", int(z["ID"]))])[0] for z in d["KG"]}
+    for c in manifest["communities"]:
+        if int(c["number"]) not in kgs or abs(kgs[int(c["number"])] - c["area"]) > 1.0:
+            fehler.append(f"{wo} KG {c['number']}: missing or area differs")
+    if pg and (len(d["PG"]) != pg or d["PG"][0]["ÖSTZ"] != manifest["political_community"]["number"].lstrip("0")
+               or d["PG"][0]["Name"] != manifest["political_community"]["name"]):
+        fehler.append(f"{wo} PG: {d['PG'][:1]}")
+    eig = [z for z in d["EZ_Eigentümer"]]
+    if not eig or any(z["LNR"] == "0000" for z in eig):
+        fehler.append(f"{wo} EZ_Eigentümer: {len(eig)} rows")
+    return gst
+
+
+def main():
+    if not shutil.which("mdb-export") or not shutil.which("mdb-schema"):
+        fehlt("mdbtools")
+    if not shutil.which("node") or not os.path.isdir(os.path.join(QUELLE, "tools", "mdbcheck", "node_modules",
+                                                                   "mdb-reader")):
+        fehlt("node mit dem npm-Paket mdb-reader (tools/mdbcheck)")
+    manifest = json.load(open(os.path.join(BASIS, "manifest.json"), encoding="utf-8"))
+    pruefe_vorlagen()
+    with tempfile.TemporaryDirectory() as tmp:
+        datei = os.path.join(tmp, "aus", "DKM.mdb")
+        rc, ausgabe = lauf(tmp, datei)
+        if rc != 0:
+            print(ausgabe)
+            sys.exit(f"parzella-cli ended with {rc}")
+        d = pruefe_leser(datei, "run")
+        pruefe_inhalt(d, manifest, "run")
+        anzahl = {t: len(z) for t, z in d.items()}
+
+        # The communities one by one, the second run appending to the kept file with the
+        # counters of the first (MaxID.TAB in the file's folder): the same rows as one
+        # run, keys above the first run's, the points of the common border once.
+        zwei = os.path.join(tmp, "zwei", "DKM.mdb")
+        rc, ausgabe = lauf(tmp, zwei, extra="BEGINN_KGLISTE\n14168\nENDE_KGLISTE\n")
+        erste = {t: len(z) for t, z in pruefe_leser(zwei, "first of two runs").items()}
+        rc2, ausgabe2 = lauf(tmp, zwei, extra=f"LADE_MAXID\t{os.path.dirname(zwei)}/\nBEGINN_KGLISTE\n14169\nENDE_KGLISTE\n")
+        if rc != 0 or rc2 != 0:
+            fehler.append(f"two runs: exit {rc}, {rc2}\n{(ausgabe + ausgabe2)[-1500:]}")
+        d2 = pruefe_leser(zwei, "two runs")
+        # A community alone forms no political community of the two.
+        pruefe_inhalt(d2, manifest, "two runs", pg=None)
+        for t, n in anzahl.items():
+            if t != "PG" and len(d2[t]) != n:
+                fehler.append(f"two runs {t}: {len(d2[t])} rows, one run {n}")
+        for t in ("GST", "GST_TEXT", "GST_SYMBOL", "NUTZ_FL", "SG", "GP"):
+            alt = max((int(z["ID"]) for z in d2[t][:erste[t]]), default=0)
+            if any(int(z["ID"]) <= alt for z in d2[t][erste[t]:]):
+                fehler.append(f"two runs {t}: keys of the second run do not continue above the first's")
+
+        # A text longer than its column: the run fails by file and table, the file stays.
+        kurz = os.path.join(tmp, "kurz")
+        rezept = open(os.path.join(QUELLE, "data", "vorlagen", "fm0_warehouse.schema"), encoding="utf-8").read()
+        rezept = rezept.replace("spalte Nummer text 30", "spalte Nummer text 2")
+        open(os.path.join(tmp, "kurz.schema"), "w", encoding="utf-8").write(rezept)
+        subprocess.run([os.path.join(PROGRAMM, "mdbvorlage"), "-o", kurz, os.path.join(tmp, "kurz.schema")],
+                       check=True, capture_output=True)
+        kurzdatei = os.path.join(kurz, "FM0", "DKM M34.mdb")
+        vorher = md5(kurzdatei)
+        rc, ausgabe = lauf(tmp, kurzdatei)
+        if rc == 0 or kurzdatei not in ausgabe or "GST" not in ausgabe:
+            fehler.append(f"text longer than its column: exit {rc}, file or table not named:\n{ausgabe[-600:]}")
+        if md5(kurzdatei) != vorher:
+            # The communities before the failing one stay; here the first fails.
+            fehler.append("text longer than its column: the file was changed")
+
+        # A file that is no Access database.
+        keine = os.path.join(tmp, "keine.mdb")
+        open(keine, "w").write("keine Datenbank\n")
+        rc, ausgabe = lauf(tmp, keine)
+        if rc == 0 or keine not in ausgabe or open(keine).read() != "keine Datenbank\n":
+            fehler.append(f"no Access file: exit {rc}, not named or changed:\n{ausgabe[-400:]}")
+
+        # A writer killed when it starts its second community leaves the first one
+        # committed and a file every reader opens.
+        tot = os.path.join(tmp, "tot", "DKM.mdb")
+        rc, _ = lauf(tmp, tot, warten=("*** FM0 ***", 2, 0))
+        if rc != -signal.SIGKILL:
+            fehler.append(f"killed run: exit {rc}")
+        if os.path.exists(tot):
+            d3 = pruefe_leser(tot, "killed run")
+            kg = sorted({z["KG"] for z in d3["GST"]})
+            erste_kg = manifest["communities"][0]["number"]
+            soll = sum(1 for p in manifest["parcels"] if p["kg"] == erste_kg)
+            if kg != [erste_kg] or len(d3["GST"]) != soll:
+                fehler.append(f"killed run: parcels of {kg} ({len(d3['GST'])}), expected the {soll} of {erste_kg}")
+        else:
+            fehler.append("killed run: no file")
+    for f in fehler:
+        print(f)
+    sys.exit(1 if fehler else 0)
+
+
+main()
