@@ -140,7 +140,7 @@ const TBefehl kBefehle[] = {
     {"GDB_EIG", true},            {"LÖSCHE_GDB_GST", false}, {"LÖSCHE_GDB_EIG", false},
     {"LÖSCHE_KGLISTE", false},    {"BEGINN_KGLISTE", false}, {"PARAM", true},
     {"DXFPFAD", true},            {"SHAPEPFAD", true},      {"FM0DATEI", true},
-    {"GEOPACKAGEDATEI", true},
+    {"GEOPACKAGEDATEI", true},    {"ESRIGDBDATEI", true},
     {"SDOPFAD", true},            {"SPATIALPFAD", true},    {"SQLSERVERPFAD", true},
     {"TOPO", false},              {"MODIFY", true},         {"PROTOKOLL", true},
     {"MASTERLOAD", true},         {"LÖSCHE_PRIMÄRSCHLÜSSEL", false}, {"HOLE_PRIMÄRSCHLÜSSEL", false},
@@ -431,6 +431,17 @@ void TBatch::Befehl(const std::string& k, const std::string& zeile, TSkript& skr
     if (!DateiExistiert(vorlage)) throw EBatchFehler("Die Vorlage \"" + vorlage + "\" befindet sich nicht im Programmordner!");
     m_.GPKGVorlage = vorlage;
     m_.GPKGDatei = datei;
+  } else if (k == "ESRIGDBDATEI") {
+    // As the start question does after a yes: the run replaces the file by the template
+    // of its coordinate system.
+    std::string datei = arg;
+    if (DateiErweiterung(datei).empty()) datei += ".mdb";
+    std::error_code ec;
+    const std::string ordner = DateiOrdner(datei);
+    if (!ordner.empty()) std::filesystem::create_directories(ordner, ec);
+    if (ec) throw EBatchFehler("Der Ordner \"" + ordner + "\" kann nicht angelegt werden: " + ec.message());
+    m_.GDBDatei = datei;
+    m_.GDBVorlageKopieren = true;
   } else if (k == "SDOPFAD" || k == "SPATIALPFAD") {
     ordner(m_.SpatialOrdner);
   } else if (k == "SQLSERVERPFAD") {
@@ -538,6 +549,8 @@ void TBatch::Topo(const std::string& Argument) {
   setze(TZiel::Spatial, "SPATIAL");
   setze(TZiel::SQLServer, "SQLSERVER");
   setze(TZiel::GeoPackage, "GEOPACKAGE");
+  // The personal geodatabase is only ever ticked here; without "ESRI" it stays as it is.
+  if (a.find("ESRI") != std::string::npos) m_.Ziele[static_cast<std::size_t>(TZiel::GDB)] = true;
   if (!auswahl_) auswahl_ = m_.AlleKGzuKGAuswahl();
   m_.DoParzella(*auswahl_);
 }

@@ -200,9 +200,17 @@ bool THauptModell::FrageAusgabeDatei(const std::string& Titel, const std::string
 void THauptModell::KopiereVorlage(const std::string& Vorlage, const std::string& Ziel) {
   if (!DateiExistiert(Vorlage))
     throw EDateiFehler("Die Vorlage \"" + Vorlage + "\" befindet sich nicht im Programmordner!");
+  // Copied beside the file and put in its place once whole: a failed copy (a full
+  // disk) leaves the earlier file.
   std::error_code ec;
-  fs::copy_file(Vorlage, Ziel, fs::copy_options::overwrite_existing, ec);
-  if (ec) throw EDateiFehler("Die Datei \"" + Ziel + "\" kann nicht angelegt werden. " + ec.message());
+  const std::string tmp = Ziel + ".vorlage.tmp";
+  fs::copy_file(Vorlage, tmp, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(tmp, Ziel, ec);
+  if (ec) {
+    std::error_code weg;
+    fs::remove(tmp, weg);
+    throw EDateiFehler("Die Datei \"" + Ziel + "\" kann nicht angelegt werden. " + ec.message());
+  }
 }
 
 void THauptModell::MasterLoadZeilen(const std::string& Ordner, const std::string& Skript) {
@@ -416,6 +424,12 @@ void THauptModell::Lauf(const TKGAuswahl& KGAuswahl) {
   // does; a script names the file only.
   if (Ziel(TZiel::FM0) && !FM0Datei.empty() && !DateiExistiert(FM0Datei))
     KopiereVorlage(ExePfad + AccessVorlage("FM0", UmbildungZiel), FM0Datei);
+  // The same for the personal geodatabase, and ESRIGDBDATEI's replacement by the
+  // template, which waits for the run so that a failed command before keeps the file.
+  if (Ziel(TZiel::GDB) && !GDBDatei.empty() && (GDBVorlageKopieren || !DateiExistiert(GDBDatei))) {
+    KopiereVorlage(ExePfad + AccessVorlage("Shape", UmbildungZiel), GDBDatei);
+    GDBVorlageKopieren = false;
+  }
   LadeGDBDaten(KGAuswahl);
   DatumMax = 0;
   stufen_->ErzeugeLaufStruktur();

@@ -67,6 +67,9 @@ class THauptModell {
   // appends to the file. Copied only then, so that a script whose analysis or an
   // earlier command fails leaves the earlier GeoPackage as it was.
   std::string GPKGVorlage;
+  // The personal geodatabase file is replaced by the template of the run's coordinate
+  // system when the next run starts (ESRIGDBDATEI); false: the run appends to it.
+  bool GDBVorlageKopieren = false;
   TZielSchreiber& Schreiber(TZiel Ziel) { return *ziele_[static_cast<std::size_t>(Ziel)]; }
   void SetzeAnalyse(std::unique_ptr<TLieferungsAnalyse> Analyse);
   TLieferungsAnalyse& Analyse() { return *analyse_; }

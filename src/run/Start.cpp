@@ -8,6 +8,7 @@
 #include "topology/TopologieStufen.h"
 #include "writers/dxf/DXFSchreiber.h"
 #include "writers/fm0/FM0Schreiben.h"
+#include "writers/gdb/GDBSchreiben.h"
 #include "writers/geopackage/GpkgSchreiben.h"
 #include "writers/shape/ShapeSchreiben.h"
 #include "writers/spatial/SpatialSchreiben.h"
@@ -36,6 +37,7 @@ std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry
   auto stufen = std::make_unique<TTopologieStufen>(*modell);
   auto dxf = std::make_unique<TDXFSchreiber>(*modell, *stufen);
   auto fm0 = std::make_unique<TFM0Schreiber>(*modell, *stufen);
+  auto gdb = std::make_unique<TGDBSchreiber>(*modell, *stufen);
   auto shape = std::make_unique<TShapeSchreiber>(*modell, *stufen);
   auto gpkg = std::make_unique<TGpkgSchreiber>(*modell, *stufen);
   auto sqlserver = std::make_unique<TSQLServerSchreiber>(*modell, *stufen);
@@ -57,6 +59,7 @@ std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry
   modell->SetzeStufen(std::move(stufen));
   modell->SetzeZiel(TZiel::DXF, std::move(dxf));
   modell->SetzeZiel(TZiel::FM0, std::move(fm0));
+  modell->SetzeZiel(TZiel::GDB, std::move(gdb));
   modell->SetzeZiel(TZiel::Shape, std::move(shape));
   modell->SetzeZiel(TZiel::GeoPackage, std::move(gpkg));
   modell->SetzeZiel(TZiel::SQLServer, std::move(sqlserver));

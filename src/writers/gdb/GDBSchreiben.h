@@ -1,0 +1,75 @@
+// The personal geodatabase target ("Topo ESRI Geodatabase"): the layers appended to the
+// feature classes of an Access file that a template of the program folder provides,
+// each row's geometry an ESRI shape with its grid spatial-index entry, each class's
+// extent widened in GDB_GeomColumns (TGDBGeomUpdate). Object IDs are the file's
+// automatic numbers; rows of later communities and later runs continue them.
+//
+// Each step (a community, the end of the run) opens its own connection
+// ("GDBConnection") and commits when it closes: at the end of every community step the
+// file on disk is complete and consistent, so a process killed in community k leaves
+// communities 1 to k-1 readable. A step that fails is dropped whole: the file stays as
+// it was before the step, and the error names the file and the table.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "writers/Ebenenschreiber.h"
+
+namespace parzella {
+
+namespace jet {
+class TAdoVerbindung;
+class TAdoTabelle;
+class TJetWert;
+}  // namespace jet
+
+class TGDBGeomUpdate;
+
+class TGDBSchreiber : public TEbenenSchreiber {
+ public:
+  TGDBSchreiber(THauptModell& Modell, TTopologieStufen& Stufen);
+  ~TGDBSchreiber() override;
+
+  void Oeffne() override;
+  void SchreibeEinheit(const std::string& Einheit) override;
+  void SchliesseLauf() override;
+  void Abbruch() override;
+
+  // Position of a column of the open layer table (letter case ignored), or -1. "SHAPE"
+  // stands for the shape column GDB_GeomColumns names for the table; an empty name for
+  // the first column named exactly "SHAPE".
+  int SpaltenIndex(const std::string& Name);
+
+ private:
+  void Verbinde();
+  void Schliesse();
+  [[noreturn]] void Fehler(const std::exception& e);
+  void OeffneEbene(const std::string& Tabelle);
+  int Spalte(const std::string& Name);
+  void Setze(int Spalte, const jet::TJetWert& Wert);
+  std::unique_ptr<TGDBGeomUpdate> NeuesUpdate();
+  bool InPunktindex(const std::string& Tabelle, const std::string& Schluessel);
+
+  void SchreibeKG(const TAusgabeQuelle& Q) override;
+  void SchreibeGST(const TAusgabeQuelle& Q) override;
+  void SchreibeGSTSymbol(const TAusgabeQuelle& Q);
+  void SchreibeGSTText(const TAusgabeQuelle& Q);
+  void SchreibeNF(const TAusgabeQuelle& Q) override;
+  void SchreibeNA(const TAusgabeQuelle& Q, const std::string& Einheit) override;
+  void SchreibeSG(const TAusgabeQuelle& Q) override;
+  void SchreibeGP(const TAusgabeQuelle& Q);
+  void SchreibeFP(const TAusgabeQuelle& Q);
+  void SchreibePG(const TAusgabeQuelle& Q);
+  void SchreibeEigentuemer(const TAusgabeQuelle& Q);
+
+  std::string datei_;
+  std::unique_ptr<jet::TAdoVerbindung> verbindung_;
+  std::unique_ptr<jet::TAdoTabelle> ebene_, punktindex_, geomColumns_;
+  std::string ebeneName_;  // the table being written (for messages)
+  std::vector<std::string> fehlend_;  // columns looked up and not found
+  bool offen_ = false;     // the run writes into the file
+};
+
+}  // namespace parzella
