@@ -307,6 +307,43 @@ class Generator(unittest.TestCase):
                 nutzung = sum(n["area"] for n in p["land_use"])
                 self.assertAlmostEqual(nutzung, p["area"], delta=0.05)
 
+    def test_nutzungssymbole_liegen_frei_in_ihrer_flaeche(self):
+        # Symbols are placed by a search over their area. Long thin strips running
+        # diagonally once got a point on their edge, so that the neighbouring area held two
+        # symbols and the strip none; five communities of a few thousand parcels have such
+        # strips.
+        ordner = os.path.join(self.tmp.name, "gross")
+        gemeinden = ["14168:Umbach", "14169:Ursprung", "14173:Gansbach", "14174:Eichberg", "14175:Hessendorf"]
+        subprocess.run([DKMGEN, "--out", ordner, "--seed", "7", "--parcels", "3000", "--formats", "kg"]
+                       + [a for g in gemeinden for a in ("--kg", g)], check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(ordner, "manifest.json"), encoding="utf-8") as m:
+            manifest = json.load(m)
+        zelle = 100.0
+        for kg in (g[:5] for g in gemeinden):
+            flaechen = polygone(linien_aus_dxf([os.path.join(ordner, "KG", kg + ".dxf")],
+                                               {"GG", "KG", "PG", "BG", "NG", "HG", "HL"}))
+            raster = {}
+            for i, f in enumerate(flaechen):
+                x0, x1, y0, y1 = f.GetEnvelope()
+                for cx in range(int(x0 // zelle), int(x1 // zelle) + 1):
+                    for cy in range(int(y0 // zelle), int(y1 // zelle) + 1):
+                        raster.setdefault((cx, cy), []).append(i)
+            belegt = {}
+            for p in manifest["parcels"]:
+                if p["kg"] != kg:
+                    continue
+                for n in p["land_use"]:
+                    x, y = n["symbol_point"]
+                    punkt = ogr.Geometry(ogr.wkbPoint)
+                    punkt.AddPoint_2D(x, y)
+                    treffer = [i for i in raster.get((int(x // zelle), int(y // zelle)), [])
+                               if flaechen[i].Contains(punkt)]
+                    wo = (kg, p["number"], n["symbol"], x, y)
+                    self.assertEqual(len(treffer), 1, wo)
+                    self.assertGreater(flaechen[treffer[0]].Boundary().Distance(punkt), 0.05, wo)
+                    self.assertNotIn(treffer[0], belegt, (wo, belegt.get(treffer[0])))
+                    belegt[treffer[0]] = wo
+
     def test_veraenderungsdaten_umschliessen_ihre_parzellen(self):
         va = dateien(os.path.join(self.a, "VA"), ".dxf")
         self.assertEqual([os.path.basename(p) for p in va], ["14168_VA_20240401.dxf"])

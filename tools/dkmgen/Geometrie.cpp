@@ -101,6 +101,37 @@ bool Innen(TPunkt p, const std::vector<TPunkt>& Ring, const std::vector<std::vec
     if (PunktInRing(p, l)) return false;
   return true;
 }
+// Candidates on horizontal and vertical lines across the box: the middle of every
+// stretch of a line inside the ring. Keeps the best (farthest from every edge).
+void Querschnitte(const std::vector<TPunkt>& Ring, const std::vector<std::vector<TPunkt>>& Loecher, double x0,
+                  double y0, double x1, double y1, TPunkt& Best, double& BestAbst) {
+  constexpr int kLinien = 400;
+  std::vector<double> schnitte;
+  for (int achse = 0; achse < 2; ++achse)
+    for (int k = 0; k < kLinien; ++k) {
+      const double t = (k + 0.5) / kLinien;
+      const double v = achse == 0 ? y0 + (y1 - y0) * t : x0 + (x1 - x0) * t;
+      schnitte.clear();
+      for (std::size_t i = 0, n = Ring.size(); i < n; ++i) {
+        const TPunkt a = Ring[i], b = Ring[(i + 1) % n];
+        const double av = achse == 0 ? a.y : a.x, bv = achse == 0 ? b.y : b.x;
+        if ((av > v) == (bv > v)) continue;
+        const double au = achse == 0 ? a.x : a.y, bu = achse == 0 ? b.x : b.y;
+        schnitte.push_back(au + (v - av) * (bu - au) / (bv - av));
+      }
+      std::sort(schnitte.begin(), schnitte.end());
+      for (std::size_t i = 0; i + 1 < schnitte.size(); i += 2) {
+        const double u = (schnitte[i] + schnitte[i + 1]) / 2;
+        const TPunkt p = achse == 0 ? TPunkt{u, v} : TPunkt{v, u};
+        if (!Innen(p, Ring, Loecher)) continue;
+        const double a = Randabstand(p, Ring, Loecher);
+        if (a > BestAbst) {
+          BestAbst = a;
+          Best = p;
+        }
+      }
+    }
+}
 }  // namespace
 
 bool Beschriftungspunkt(const std::vector<TPunkt>& Ring, const std::vector<std::vector<TPunkt>>& Loecher,
@@ -137,6 +168,10 @@ bool Beschriftungspunkt(const std::vector<TPunkt>& Ring, const std::vector<std::
     sy *= 2.5 / n;
     n = 9;
   }
+  // A long thin strip running diagonally through its box: the grid may have met it only
+  // at its edges. The middles of the inside stretches of lines across the box lie on the
+  // strip's centre line.
+  if (bestAbst < 0.25) Querschnitte(Ring, Loecher, x0, y0, x1, y1, best, bestAbst);
   Ergebnis = AufMM(best);
   if (!Innen(Ergebnis, Ring, Loecher)) Ergebnis = best;
   if (Freiraum) *Freiraum = bestAbst;
