@@ -10,7 +10,8 @@ their areas and ring counts. Further: every template opens with the tables and c
 the writer expects and its coordinate system agrees with PROJ; a second run into the
 kept file continues the keys and writes no boundary point twice; a text longer than its
 column fails the run by file and table and leaves the file as it was; a file that is no
-Access database fails by name; a writer killed in the second community leaves a file
+Access database fails by name; a later target failing in a community takes the
+warehouse's rows of that community back; a writer killed in the second community leaves a file
 with the first one complete.
 
 Run by ctest:  fm0_pruefung.py PATH-TO-PARZELLA-CLI PATH-TO-JETMUSTER SOURCE-DIR
@@ -216,13 +217,13 @@ def schema(datei):
     return subprocess.run(["mdb-schema", datei], capture_output=True, text=True, check=True).stdout
 
 
-def lauf(tmp, datei, kg=None, extra="", warten=None):
+def lauf(tmp, datei, kg=None, extra="", warten=None, topo="FM0"):
     skript = os.path.join(tmp, "lauf.txt")
     g = os.path.join(BASIS, "GDB", "CSV")
     with open(skript, "w", encoding="cp1252", newline="\r\n") as f:
         f.write(f"MODUS\tDXF_KG\nPFAD\t{kg or os.path.join(BASIS, 'KG')}\nKGANALYSE\n")
         f.write(f"PARAM\tSTICHTAGSDATEN\tTRUE\nPARAM\tGDBCSV\tTRUE\nGDB_GST\t{g}\nGDB_EIG\t{g}\n{extra}")
-        f.write(f"FM0DATEI\t{datei}\nTOPO\tFM0\nPROTOKOLL\t{os.path.join(tmp, 'protokoll.txt')}\n")
+        f.write(f"FM0DATEI\t{datei}\nTOPO\t{topo}\nPROTOKOLL\t{os.path.join(tmp, 'protokoll.txt')}\n")
     umgebung = dict(os.environ, PARZELLA_REGISTRY=os.path.join(tmp, "registry.ini"))
     if warten is None:
         r = subprocess.run([CLI, skript], env=umgebung, capture_output=True, text=True)
@@ -409,6 +410,25 @@ def main():
         if md5(kurzdatei) != vorher:
             # The communities before the failing one stay; here the first fails.
             fehler.append("text longer than its column: the file was changed")
+
+        # A later target failing in the second community (a parcel number too long for
+        # the shapefile's field) takes back the warehouse's rows of that community too:
+        # their keys are not counted.
+        kg = os.path.join(tmp, "kg")
+        shutil.copytree(os.path.join(BASIS, "KG"), kg)
+        zweite = open(os.path.join(kg, "14169.dxf"), "rb").read()
+        haupt = zweite.index(b"\r\n  1\r\n202\r\n")
+        zweite = zweite[:haupt] + b"\r\n  1\r\n123456789012345\r\n" + zweite[haupt + 14:]
+        unter = zweite.index(b"\r\n  1\r\n2\r\n", haupt)
+        zweite = zweite[:unter] + b"\r\n  1\r\n123456\r\n" + zweite[unter + 12:]
+        open(os.path.join(kg, "14169.dxf"), "wb").write(zweite)
+        spaeter = os.path.join(tmp, "spaeter", "DKM.mdb")
+        rc, ausgabe = lauf(tmp, spaeter, kg=kg, extra=f"SHAPEPFAD\t{os.path.join(tmp, 'shp')}\n", topo="FM0 SHAPE")
+        if rc == 0 or ausgabe[:max(0, ausgabe.find("Programmfehler"))].count("exportiere Festpunkte") != 2:
+            fehler.append(f"later target failing: exit {rc}\n{ausgabe[-600:]}")
+        d4 = pruefe_leser(spaeter, "later target failing")
+        if sorted({z["KG"] for z in d4["GST"]}) != ["14168"] or any(z["Nummer"].startswith("123456") for z in d4["GST"]):
+            fehler.append(f"later target failing: the warehouse kept parcels of {sorted({z['KG'] for z in d4['GST']})}")
 
         # A file that is no Access database.
         keine = os.path.join(tmp, "keine.mdb")
