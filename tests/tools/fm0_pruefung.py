@@ -424,7 +424,7 @@ def main():
         open(os.path.join(kg, "14169.dxf"), "wb").write(zweite)
         spaeter = os.path.join(tmp, "spaeter", "DKM.mdb")
         rc, ausgabe = lauf(tmp, spaeter, kg=kg, extra=f"SHAPEPFAD\t{os.path.join(tmp, 'shp')}\n", topo="FM0 SHAPE")
-        if rc == 0 or ausgabe[:max(0, ausgabe.find("Programmfehler"))].count("exportiere Festpunkte") != 2:
+        if rc == 0 or ausgabe[:max(0, ausgabe.find("Programmfehler"))].count("*** FM0 ***") != 2:
             fehler.append(f"later target failing: exit {rc}\n{ausgabe[-600:]}")
         d4 = pruefe_leser(spaeter, "later target failing")
         if sorted({z["KG"] for z in d4["GST"]}) != ["14168"] or any(z["Nummer"].startswith("123456") for z in d4["GST"]):
