@@ -430,6 +430,36 @@ def main():
         if sorted({z["KG"] for z in d4["GST"]}) != ["14168"] or any(z["Nummer"].startswith("123456") for z in d4["GST"]):
             fehler.append(f"later target failing: the warehouse kept parcels of {sorted({z['KG'] for z in d4['GST']})}")
 
+        # A catalogue whose feature column is "Name" (older warehouses): the geometry
+        # column is found through it all the same.
+        rezept = open(os.path.join(QUELLE, "data", "vorlagen", "fm0_warehouse.schema"), encoding="utf-8").read()
+        zeilen, block = [], None
+        for z in rezept.splitlines():
+            if z.startswith(("tabelle ", "zeile ")):
+                block = z
+            if block in ("tabelle GFeatures", "zeile GFeatures"):
+                z = z.replace("spalte FeatureName ", "spalte Name ").replace(": FeatureName", ": Name")
+                z = z.replace("  FeatureName = ", "  Name = ")
+            zeilen.append(z)
+        rezept = "\n".join(zeilen) + "\n"
+        open(os.path.join(tmp, "alt.schema"), "w", encoding="utf-8").write(rezept)
+        subprocess.run([os.path.join(PROGRAMM, "mdbvorlage"), "-o", os.path.join(tmp, "alt"),
+                        os.path.join(tmp, "alt.schema")], check=True, capture_output=True)
+        alt = os.path.join(tmp, "alt", "FM0", "DKM M34.mdb")
+        rc, ausgabe = lauf(tmp, alt)
+        if rc != 0 or len(mdb_export(alt, "GST")) != anzahl["GST"]:
+            fehler.append(f"catalogue with a Name column: exit {rc}\n{ausgabe[-600:]}")
+
+        # A file another program holds locked: the run fails by the file's name.
+        import fcntl
+        gesperrt = os.path.join(tmp, "gesperrt.mdb")
+        shutil.copy(os.path.join(PROGRAMM, "FM0", "DKM M34.mdb"), gesperrt)
+        with open(gesperrt, "rb") as f:
+            fcntl.flock(f, fcntl.LOCK_EX)
+            rc, ausgabe = lauf(tmp, gesperrt)
+        if rc == 0 or gesperrt not in ausgabe or "anderen Programm" not in ausgabe:
+            fehler.append(f"locked file: exit {rc}\n{ausgabe[-400:]}")
+
         # A file that is no Access database.
         keine = os.path.join(tmp, "keine.mdb")
         open(keine, "w").write("keine Datenbank\n")
