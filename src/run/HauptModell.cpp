@@ -50,6 +50,9 @@ void LeseEinheit(F&& Lesen) {
   }
 }
 
+
+}  // namespace
+
 // Templates of the Access targets by target code.
 std::string AccessVorlage(const char* Ordner, std::int32_t Code) {
   switch (Code) {
@@ -62,8 +65,6 @@ std::string AccessVorlage(const char* Ordner, std::int32_t Code) {
     default: return std::string(Ordner) + "/DKM Lambert.mdb";
   }
 }
-
-}  // namespace
 
 std::unique_ptr<TKGAuswahl> NeueKGAuswahl() {
   auto a = std::make_unique<TKGAuswahl>(100);
@@ -424,12 +425,9 @@ void THauptModell::Lauf(const TKGAuswahl& KGAuswahl) {
   // does; a script names the file only.
   if (Ziel(TZiel::FM0) && !FM0Datei.empty() && !DateiExistiert(FM0Datei))
     KopiereVorlage(ExePfad + AccessVorlage("FM0", UmbildungZiel), FM0Datei);
-  // The same for the personal geodatabase, and ESRIGDBDATEI's replacement by the
-  // template, which waits for the run so that a failed command before keeps the file.
-  if (Ziel(TZiel::GDB) && !GDBDatei.empty() && (GDBVorlageKopieren || !DateiExistiert(GDBDatei))) {
-    KopiereVorlage(ExePfad + AccessVorlage("Shape", UmbildungZiel), GDBDatei);
-    GDBVorlageKopieren = false;
-  }
+  // The same for the personal geodatabase; its writer copies the template when the
+  // first unit has told the coordinate system.
+  if (Ziel(TZiel::GDB) && !GDBDatei.empty() && !DateiExistiert(GDBDatei)) GDBVorlageKopieren = true;
   LadeGDBDaten(KGAuswahl);
   DatumMax = 0;
   stufen_->ErzeugeLaufStruktur();

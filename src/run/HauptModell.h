@@ -33,6 +33,8 @@ using TKGAuswahl = TIDArray<ShortString<150>>;
 std::unique_ptr<TKGAuswahl> NeueKGAuswahl();
 
 const char* FormatText(TFormat Format);
+// The template of an Access target (folder "FM0" or "Shape") for a target code.
+std::string AccessVorlage(const char* Ordner, std::int32_t Code);
 
 class THauptModell {
  public:
@@ -68,7 +70,8 @@ class THauptModell {
   // earlier command fails leaves the earlier GeoPackage as it was.
   std::string GPKGVorlage;
   // The personal geodatabase file is replaced by the template of the run's coordinate
-  // system when the next run starts (ESRIGDBDATEI); false: the run appends to it.
+  // system (ESRIGDBDATEI, or a file that does not exist): by its writer, once the first
+  // unit has told the coordinate system. False: the run appends to the file.
   bool GDBVorlageKopieren = false;
   TZielSchreiber& Schreiber(TZiel Ziel) { return *ziele_[static_cast<std::size_t>(Ziel)]; }
   void SetzeAnalyse(std::unique_ptr<TLieferungsAnalyse> Analyse);

@@ -74,13 +74,25 @@ void TGDBSchreiber::Oeffne() {
   datei_ = m_.GDBDatei;
   if (datei_.empty())
     throw EDateiFehler("Es ist keine Personal GeoDatabase angegeben (Name der Personal GeoDatabase).");
+  offen_ = true;
+  if (m_.GDBVorlageKopieren) return;
   if (!fs::exists(fs::u8path(datei_)))
     throw EDateiFehler("Die Personal GeoDatabase \"" + datei_ + "\" existiert nicht (die Vorlage wird beim Start kopiert).");
   // A file that is no geodatabase of this kind, locked or read-only stops the run before
   // any community is written.
+  offen_ = false;
   Verbinde();
   Schliesse();
   offen_ = true;
+}
+
+// The template of the run's coordinate system, which the first unit has told, replaces
+// the file.
+void TGDBSchreiber::KopiereVorlage() {
+  if (!m_.GDBVorlageKopieren) return;
+  m_.SetUmbildungZiel();
+  m_.KopiereVorlage(m_.ExePfad + AccessVorlage("Shape", m_.UmbildungZiel), datei_);
+  m_.GDBVorlageKopieren = false;
 }
 
 void TGDBSchreiber::Verbinde() {
@@ -208,6 +220,7 @@ bool TGDBSchreiber::InPunktindex(const std::string& Tabelle, const std::string& 
 void TGDBSchreiber::SchreibeEinheit(const std::string& Einheit) {
   if (!offen_ || !stufen_.Struktur()) return;
   m_.Protokolliere("*** ESRI Geodatabase ***");
+  KopiereVorlage();
   Verbinde();
   try {
     const TAusgabeQuelle q = Quelle();
@@ -230,6 +243,7 @@ void TGDBSchreiber::SchreibeEinheit(const std::string& Einheit) {
 void TGDBSchreiber::SchliesseLauf() {
   if (!offen_) return;
   m_.Protokolliere("*** ESRI Geodatabase ***");
+  KopiereVorlage();
   Verbinde();
   try {
     const TAusgabeQuelle q = Quelle();

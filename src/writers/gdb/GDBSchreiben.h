@@ -43,6 +43,7 @@ class TGDBSchreiber : public TEbenenSchreiber {
   int SpaltenIndex(const std::string& Name);
 
  private:
+  void KopiereVorlage();
   void Verbinde();
   void Schliesse();
   [[noreturn]] void Fehler(const std::exception& e);
