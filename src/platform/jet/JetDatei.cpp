@@ -111,9 +111,32 @@ TJetSeitenDatei::TJetSeitenDatei(const std::string& pfad, TModus modus) : pfad_(
     throw EJetFehler("Die Datenbank \"" + pfad + "\" kann nicht gelesen werden: " + SystemFehler());
   }
   seiten_ = static_cast<std::uint32_t>(st.st_size / SeitenGroesse);
+  if (modus == TModus::Lesen && Existiert(JournalPfad(pfad_))) {
+    // The journal of a commit that did not finish. When no writer holds the file (it was
+    // killed), the reader plays the journal back, so that readers that know nothing of
+    // it find the last complete state too.
+    const int w = ::open(pfad.c_str(), O_RDWR | O_CLOEXEC);
+    if (w >= 0 && ::flock(w, LOCK_EX | LOCK_NB) == 0) {
+      ::close(fd_);
+      fd_ = w;
+      try {
+        SpieleJournalZurueck();
+      } catch (...) {
+        // not ours to repair (a read-only folder): read through the journal below
+      }
+      ::flock(fd_, LOCK_UN);
+      if (::fstat(fd_, &st) != 0) {
+        schliesse();
+        throw EJetFehler("Die Datenbank \"" + pfad + "\" kann nicht gelesen werden: " + SystemFehler());
+      }
+      seiten_ = static_cast<std::uint32_t>(st.st_size / SeitenGroesse);
+    } else if (w >= 0) {
+      ::close(w);
+    }
+  }
   if (modus == TModus::Lesen) {
-    // A reader that finds the journal of an unfinished commit (the writer may still be
-    // at it, or was killed) reads the state of the last commit.
+    // A reader that finds the journal of an unfinished commit (the writer is still at
+    // it) reads the state of the last commit.
     std::vector<std::pair<std::uint32_t, TSeite>> alt;
     std::uint32_t laenge = 0;
     if (LiesJournal(alt, laenge)) {

@@ -171,7 +171,7 @@ void TStrukturToShape::SchreibeTeile(std::int32_t Typ, std::int32_t TypMitBogen,
     punkte += anzahl.back();
     bogen = bogen || BoegenBehalten(t.HatArc);
   }
-  PutInt((bogen ? TypMitBogen : Typ) + (bogen ? 0 : TypZusatz()));
+  PutInt(bogen ? (TypMitBogen | kMitKurven) : Typ + TypZusatz());
   for (int k = 0; k < 4; ++k) PutDouble(Box[k]);
   PutInt(static_cast<std::int32_t>(Teile.size()));
   PutInt(punkte);

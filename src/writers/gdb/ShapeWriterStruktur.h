@@ -26,6 +26,9 @@ class TStrukturToShape : public TWriterStruktur {
   static constexpr std::int32_t kMultiPunkt = 8;
   static constexpr std::int32_t kLinieMitBogen = 50;
   static constexpr std::int32_t kFlaecheMitBogen = 51;
+  // The modifier bit of the general types that says curve records follow: a reader
+  // ignores the curve records of a shape without it.
+  static constexpr std::int32_t kMitKurven = 0x20000000;
   // A curve record: circular arc given by a point on it.
   static constexpr std::int32_t kKreisbogen = 1;
   static constexpr std::int32_t kBogenPunktInnen = 134;
