@@ -277,6 +277,13 @@ TEST(GMGeometrie, StraightRingIsAPolygonAndAHoleMakesABoundary) {
   std::memcpy(&n, mitLoch.data() + 16, 4);
   EXPECT_EQ(std::size_t(n), q.size());
   EXPECT_EQ(mitLoch.size(), 16u + 4 + q.size() + 4 + (16 + 4 + 4 + 16 + 4 + 24 * 5));
+
+  // A political community of two polygons: a collection of their area blobs.
+  const Geo s = Leser::Lies(GMSammlung({GMFlaeche(b.polygone, 1), mitLoch}));
+  ASSERT_EQ(s.typ, 0xC6);
+  ASSERT_EQ(s.glieder.size(), 2u);
+  EXPECT_EQ(s.glieder[0].typ, 0xCC);
+  EXPECT_EQ(s.glieder[1].typ, 0xC5);
 }
 
 TEST(GMGeometrie, ArcRunsBecomeArcSegmentsWithSharedJointsSenseAndRadiusSign) {

@@ -69,8 +69,11 @@ TFM0Schreiber::~TFM0Schreiber() {
 }
 
 [[noreturn]] void TFM0Schreiber::Fehler(const std::exception& e) {
-  const std::string wo = ebeneName_.empty() ? "" : ", Tabelle \"" + ebeneName_ + "\"";
-  throw EFehler("FM0-Datei \"" + datei_ + "\"" + wo + ": " + e.what());
+  const std::string meldung = e.what();
+  // The database layer names the table itself where it knows it.
+  const std::string tabelle = "Tabelle \"" + ebeneName_ + "\"";
+  const std::string wo = ebeneName_.empty() || meldung.find(tabelle) != std::string::npos ? "" : ", " + tabelle;
+  throw EFehler("FM0-Datei \"" + datei_ + "\"" + wo + ": " + meldung);
 }
 
 void TFM0Schreiber::Oeffne() {
