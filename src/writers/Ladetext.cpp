@@ -14,7 +14,13 @@ std::string Utf16LE(std::string_view Text) {
     r += static_cast<char>(u & 0xFF);
     r += static_cast<char>((u >> 8) & 0xFF);
   };
+  r.reserve(2 * Text.size());
   while (p < Text.size()) {
+    if (static_cast<unsigned char>(Text[p]) < 0x80) {
+      r += Text[p++];
+      r += '\0';
+      continue;
+    }
     char32_t c = LeseUtf8(Text, p);
     if (c >= 0x10000) {
       c -= 0x10000;

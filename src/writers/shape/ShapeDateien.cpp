@@ -20,6 +20,12 @@ namespace {
 
 constexpr double kKeinWert = -1e40;
 
+bool IstAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
 void BE32(std::string& s, std::size_t pos, std::uint32_t v) {
   s[pos] = static_cast<char>(v >> 24);
   s[pos + 1] = static_cast<char>(v >> 16);
@@ -100,7 +106,7 @@ void TTempDatei::Fehler(const char* Was, int Nummer) const {
   throw EDateiFehler("Datei \"" + ziel_ + "\" kann nicht " + Was + " werden: " + Systemfehler(Nummer));
 }
 
-void TTempDatei::SchreibeAn(std::uint64_t Position, std::string_view Daten) {
+void TTempDatei::SchreibeRoh(std::uint64_t Position, std::string_view Daten) const {
   std::size_t fertig = 0;
   while (fertig < Daten.size()) {
     const ssize_t n = ::pwrite(fd_, Daten.data() + fertig, Daten.size() - fertig,
@@ -111,12 +117,33 @@ void TTempDatei::SchreibeAn(std::uint64_t Position, std::string_view Daten) {
     }
     fertig += static_cast<std::size_t>(n);
   }
+}
+
+void TTempDatei::Leere() const {
+  if (puffer_.empty()) return;
+  // Cleared first: a failing write is not repeated by the next call.
+  std::string daten;
+  daten.swap(puffer_);
+  SchreibeRoh(groesse_ - daten.size(), daten);
+  daten.clear();
+  puffer_.swap(daten);
+}
+
+void TTempDatei::SchreibeAn(std::uint64_t Position, std::string_view Daten) {
+  Leere();
+  SchreibeRoh(Position, Daten);
   if (Position + Daten.size() > groesse_) groesse_ = Position + Daten.size();
 }
 
-void TTempDatei::Anhaengen(std::string_view Daten) { SchreibeAn(groesse_, Daten); }
+// Records are appended one by one; they go to the file in pieces of 64 KB.
+void TTempDatei::Anhaengen(std::string_view Daten) {
+  puffer_.append(Daten);
+  groesse_ += Daten.size();
+  if (puffer_.size() >= (64u << 10)) Leere();
+}
 
 std::string TTempDatei::Lies(std::uint64_t Position, std::size_t Laenge) const {
+  Leere();
   std::string s(Laenge, '\0');
   const ssize_t n = ::pread(fd_, s.data(), Laenge, static_cast<off_t>(Position));
   if (n < 0) Fehler("gelesen", errno);
@@ -125,11 +152,13 @@ std::string TTempDatei::Lies(std::uint64_t Position, std::size_t Laenge) const {
 }
 
 void TTempDatei::Kuerze(std::uint64_t Groesse) {
+  Leere();
   if (::ftruncate(fd_, static_cast<off_t>(Groesse)) != 0) Fehler("geschrieben", errno);
   groesse_ = Groesse;
 }
 
 void TTempDatei::Uebernimm() {
+  Leere();
   if (::fsync(fd_) != 0) Fehler("geschrieben", errno);
   if (::close(fd_) != 0) {
     fd_ = -1;
@@ -284,24 +313,33 @@ TShapeEbene::TShapeEbene(std::string Name, int ShapeTyp, std::vector<TDbfFeld> F
 TShapeEbene::~TShapeEbene() = default;
 
 std::string TShapeEbene::Satz(const std::vector<std::string>& Werte) const {
-  std::string s(1, ' ');
+  std::string s;
+  s.reserve(satzLaenge_);
+  s += ' ';
+  std::string ansi;
   for (std::size_t i = 0; i < felder_.size(); ++i) {
     const TDbfFeld& f = felder_[i];
     const std::string& w = i < Werte.size() ? Werte[i] : std::string();
-    const std::string ort = "Datei \"" + name_ + ".dbf\", Satz " + std::to_string(anzahl_ + 1) + ", Feld \"" + f.Name +
-                            "\": ";
-    std::string b = w;
-    if (f.Typ == 'C' && !utf8_) {
-      b = Utf8ToAnsi(w);
-      if (AnsiToUtf8(b) != w)
-        throw EFehler(ort + "der Text \"" + w + "\" ist in der Codepage Windows-1252 nicht darstellbar.");
+    auto ort = [&] {
+      return "Datei \"" + name_ + ".dbf\", Satz " + std::to_string(anzahl_ + 1) + ", Feld \"" + f.Name + "\": ";
+    };
+    const std::string* b = &w;
+    if (f.Typ == 'C' && !utf8_ && !IstAscii(w)) {
+      ansi = Utf8ToAnsi(w);
+      if (AnsiToUtf8(ansi) != w)
+        throw EFehler(ort() + "der Text \"" + w + "\" ist in der Codepage Windows-1252 nicht darstellbar.");
+      b = &ansi;
     }
-    if (b.size() > static_cast<std::size_t>(f.Breite))
-      throw EFehler(ort + "der Wert \"" + w + "\" ist länger als die Feldbreite " + std::to_string(f.Breite) + ".");
-    if (f.Typ == 'C')
-      s += b + std::string(static_cast<std::size_t>(f.Breite) - b.size(), ' ');
-    else
-      s += std::string(static_cast<std::size_t>(f.Breite) - b.size(), ' ') + b;
+    if (b->size() > static_cast<std::size_t>(f.Breite))
+      throw EFehler(ort() + "der Wert \"" + w + "\" ist länger als die Feldbreite " + std::to_string(f.Breite) + ".");
+    const std::size_t rest = static_cast<std::size_t>(f.Breite) - b->size();
+    if (f.Typ == 'C') {
+      s += *b;
+      s.append(rest, ' ');
+    } else {
+      s.append(rest, ' ');
+      s += *b;
+    }
   }
   return s;
 }

@@ -42,9 +42,13 @@ class TTempDatei {
 
  private:
   [[noreturn]] void Fehler(const char* Was, int Nummer) const;
+  void SchreibeRoh(std::uint64_t Position, std::string_view Daten) const;
+  // Appended bytes not yet written: they end the file (at groesse_).
+  void Leere() const;
   std::string ziel_, temp_;
   int fd_ = -1;
   std::uint64_t groesse_ = 0;
+  mutable std::string puffer_;
   bool vorhanden_ = false;
 };
 
