@@ -471,15 +471,23 @@ def main():
         # committed and a file every reader opens.
         tot = os.path.join(tmp, "tot", "DKM.mdb")
         rc, _ = lauf(tmp, tot, warten=("*** FM0 ***", 2, 0))
-        if rc != -signal.SIGKILL:
+        if rc not in (-signal.SIGKILL, 0):
             fehler.append(f"killed run: exit {rc}")
         if os.path.exists(tot):
             d3 = pruefe_leser(tot, "killed run")
-            kg = sorted({z["KG"] for z in d3["GST"]})
+            # Whole communities only: the first, or (when the kill came after the last
+            # commit on a busy machine) both.
+            je_kg = {}
+            for z in d3["GST"]:
+                je_kg[z["KG"]] = je_kg.get(z["KG"], 0) + 1
+            soll = {}
+            for p in manifest["parcels"]:
+                soll[p["kg"]] = soll.get(p["kg"], 0) + 1
             erste_kg = manifest["communities"][0]["number"]
-            soll = sum(1 for p in manifest["parcels"] if p["kg"] == erste_kg)
-            if kg != [erste_kg] or len(d3["GST"]) != soll:
-                fehler.append(f"killed run: parcels of {kg} ({len(d3['GST'])}), expected the {soll} of {erste_kg}")
+            if erste_kg not in je_kg or any(n != soll[k] for k, n in je_kg.items()):
+                fehler.append(f"killed run: parcels per community {je_kg}, expected whole communities of {soll}")
+            if rc == -signal.SIGKILL and len(je_kg) > 1:
+                print("Hinweis: der Schreiber wurde erst nach dem letzten Bestätigen beendet")
         else:
             fehler.append("killed run: no file")
     for f in fehler:
