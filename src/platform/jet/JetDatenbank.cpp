@@ -156,7 +156,8 @@ std::unique_ptr<TJetDatenbank> TJetDatenbank::Oeffne(const std::string& pfad, bo
   db->pfad_ = pfad;
   db->datei_ = std::make_unique<TJetSeitenDatei>(
       pfad, nurLesen ? TJetSeitenDatei::TModus::Lesen : TJetSeitenDatei::TModus::Schreiben);
-  db->offen_ = true;
+  // Open only once the file has shown itself a Jet 4 database: closing a file that
+  // failed to open would write the usage map into it.
   db->LiesKopf();
   // pages the file already marks as free stay free
   TSeite s1;
@@ -168,6 +169,7 @@ std::unique_ptr<TJetDatenbank> TJetDatenbank::Oeffne(const std::string& pfad, bo
       if (p > 2 && p < db->datei_->Seiten()) db->gemeinsam_.FreieSeiten.push_back(p);
   }
   db->LadeKatalog();
+  db->offen_ = true;
   return db;
 }
 
