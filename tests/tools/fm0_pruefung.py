@@ -6,7 +6,8 @@ mdb-reader read every table alike, our index checker accepts the file, and a dec
 the GeoMedia geometry blobs written here from the format's description (type identifier
 {0FD2FFtt-8CBC-11CF-ABDE-08003601B769}, little-endian numbers, members behind their byte
 counts), not from the encoder, finds the parcels and land-use areas of the manifest with
-their areas and ring counts. Further: every template opens with the tables and columns
+their areas and ring counts, and the number texts with their alignment and their
+boundary-cadastre marks (underlined or displaced). Further: every template opens with the tables and columns
 the writer expects and its coordinate system agrees with PROJ; a second run into the
 kept file continues the keys and writes no boundary point twice; a text longer than its
 column fails the run by file and table and leaves the file as it was; a file that is no
@@ -344,6 +345,27 @@ def pruefe_inhalt(d, manifest, wo, pg=1):
         if g[4][:3] != b"\x00\x00\x01" or (erwartet is not None and g[4][3] != erwartet):
             fehler.append(f"{wo} GST_TEXT ID {z['ID']} ({z['DKM_Typ']}): format bytes {g[4].hex()}")
             break
+    # The boundary-cadastre marks: right after the number's rows, with consecutive keys;
+    # "K1"/"K2" "_ _ _" at the number's point, "GK" "---" 1.8 (whole number) or 3.0
+    # (split number) from it.
+    texte = {int(z["ID"]): (z, geo[("GST_TEXT", int(z["ID"]))]) for z in d["GST_TEXT"]}
+    marken = 0
+    for i, (z, g) in texte.items():
+        if z["DKM_Typ"] not in ("K1", "K2", "GK"):
+            continue
+        marken += 1
+        vor = texte.get(i - 1)
+        erwartet = {"K1": ("G",), "K2": ("U",), "GK": ("G", "U")}[z["DKM_Typ"]]
+        if not vor or vor[0]["DKM_Typ"] not in erwartet or vor[0]["GST"] != z["GST"]:
+            fehler.append(f"{wo} GST_TEXT ID {i} ({z['DKM_Typ']}): not after the number's row")
+            continue
+        abstand = math.dist(g[1][:2], vor[1][1][:2])
+        soll_abstand = 0.0 if z["DKM_Typ"] != "GK" else (3.0 if vor[0]["DKM_Typ"] == "U" else 1.8)
+        text = "---" if z["DKM_Typ"] == "GK" else "_ _ _"
+        if abs(abstand - soll_abstand) > 1e-6 or g[5] != text:
+            fehler.append(f"{wo} GST_TEXT ID {i} ({z['DKM_Typ']}): {g[5]!r} {abstand:.3f} from the number")
+    if marken == 0:
+        fehler.append(f"{wo} GST_TEXT: no boundary-cadastre mark (the delivery has such parcels)")
     kgs = {int(z["ID"]): flaeche(geo[("KG", int(z["ID"]))])[0] for z in d["KG"]}
     for c in manifest["communities"]:
         if int(c["number"]) not in kgs or abs(kgs[int(c["number"])] - c["area"]) > 1.0:
@@ -379,9 +401,10 @@ def main():
         # counters of the first (MaxID.TAB in the file's folder): the same rows as one
         # run, keys above the first run's, the points of the common border once.
         zwei = os.path.join(tmp, "zwei", "DKM.mdb")
-        rc, ausgabe = lauf(tmp, zwei, extra="BEGINN_KGLISTE\n14168\nENDE_KGLISTE\n")
+        rc, ausgabe = lauf(tmp, zwei, extra="PARAM\tGKKENNUNGUNTERSTRICH\tFALSE\nBEGINN_KGLISTE\n14168\nENDE_KGLISTE\n")
         erste = {t: len(z) for t, z in pruefe_leser(zwei, "first of two runs").items()}
-        rc2, ausgabe2 = lauf(tmp, zwei, extra=f"LADE_MAXID\t{os.path.dirname(zwei)}/\nBEGINN_KGLISTE\n14169\nENDE_KGLISTE\n")
+        # These with the marks displaced instead of underlined.
+        rc2, ausgabe2 = lauf(tmp, zwei, extra=f"PARAM\tGKKENNUNGUNTERSTRICH\tFALSE\nLADE_MAXID\t{os.path.dirname(zwei)}/\nBEGINN_KGLISTE\n14169\nENDE_KGLISTE\n")
         if rc != 0 or rc2 != 0:
             fehler.append(f"two runs: exit {rc}, {rc2}\n{(ausgabe + ausgabe2)[-1500:]}")
         d2 = pruefe_leser(zwei, "two runs")
