@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <iostream>
 
 #include "core/StringDatei.h"
 
@@ -198,7 +199,8 @@ bool TfrmHaupt::Kommandozeile(const QStringList& Argumente) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool lief = modell_.Kommandozeile(a, r);
     QApplication::restoreOverrideCursor();
-    if (lief && r.Uebersprungen > 0) Meldung(false, Zeilen(r.Meldung()));
+    // No dialog: the run is unattended; the skipped lines go to the error output.
+    if (lief && r.Uebersprungen > 0) std::cerr << "grundolin: " << S(Zeilen(r.Meldung())) << "\n";
     return lief;
   } catch (const std::exception& e) {
     QApplication::restoreOverrideCursor();
