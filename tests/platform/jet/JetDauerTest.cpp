@@ -3,6 +3,7 @@
 // leaves.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,4 +128,44 @@ TEST(JetDauer, DroppedChangesLeaveTheFileAsItWas) {
   t.Schliesse();
   v.Schliesse();
   EXPECT_EQ(Anzahl(datei, true), 501u);
+}
+
+// A full disk (here: the file size limit of the process) during a commit: the commit
+// fails with the file's name, dropping the changes leaves the file as it was, also when
+// some pages had already gone into the file under the journal.
+TEST(JetDauer, ACommitThatRunsOutOfSpaceLeavesTheFileAsItWas) {
+  TempOrdner tmp;
+  const std::string datei = tmp / "voll.mdb";
+  {
+    auto db = TJetDatenbank::Erzeuge(datei);
+    Zeilen(db->ErzeugeTabelle(Flurstuecke()), 0, 300);
+    db->Schliesse();
+  }
+  const std::uintmax_t groesse = std::filesystem::file_size(datei);
+  const pid_t kind = fork();
+  ASSERT_GE(kind, 0);
+  if (kind == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    // room for the journal of the pages that change, not for the rows to come
+    const rlimit r{static_cast<rlim_t>(groesse + 64 * 4096), static_cast<rlim_t>(groesse + 64 * 4096)};
+    setrlimit(RLIMIT_FSIZE, &r);
+    auto db = TJetDatenbank::Oeffne(datei);
+    Zeilen(db->TabelleOderFehler("Flur"), 300, 3000);
+    try {
+      db->Sichere();
+      _exit(2);
+    } catch (const EJetFehler& e) {
+      if (std::string(e.what()).find(datei) == std::string::npos) _exit(3);
+    }
+    db->Verwerfe();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(kind, &status, 0), kind);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "2: the commit succeeded, 3: the message lacks the file";
+  EXPECT_EQ(std::filesystem::file_size(datei), groesse);
+  EXPECT_FALSE(std::filesystem::exists(TJetSeitenDatei::JournalPfad(datei)));
+  EXPECT_EQ(Anzahl(datei, true), 300u);
+  EXPECT_TRUE(PruefeJetDatei(datei).Ok()) << PruefeJetDatei(datei).Text();
 }
