@@ -11,9 +11,10 @@ boundary-cadastre marks (underlined or displaced). Further: every template opens
 the writer expects and its coordinate system agrees with PROJ; a second run into the
 kept file continues the keys and writes no boundary point twice; a text longer than its
 column fails the run by file and table and leaves the file as it was; a file that is no
-Access database fails by name; a later target failing in a community takes the
-warehouse's rows of that community back; a writer killed in the second community leaves a file
-with the first one complete.
+Access database or is locked fails by name; a full disk (a file size limit) fails by
+file and community and leaves the file without that community; a later target failing
+in a community takes the warehouse's rows of that community back; a writer killed in
+the second community leaves a file with whole communities, the first at least.
 
 Run by ctest:  fm0_pruefung.py PATH-TO-PARZELLA-CLI PATH-TO-JETMUSTER SOURCE-DIR
 Exits 77 (skipped) when mdbtools or node with mdb-reader is missing."""
@@ -23,6 +24,7 @@ import io
 import json
 import math
 import os
+import resource
 import shutil
 import signal
 import struct
@@ -218,7 +220,7 @@ def schema(datei):
     return subprocess.run(["mdb-schema", datei], capture_output=True, text=True, check=True).stdout
 
 
-def lauf(tmp, datei, kg=None, extra="", warten=None, topo="FM0"):
+def lauf(tmp, datei, kg=None, extra="", warten=None, topo="FM0", grenze=None):
     skript = os.path.join(tmp, "lauf.txt")
     g = os.path.join(BASIS, "GDB", "CSV")
     with open(skript, "w", encoding="cp1252", newline="\r\n") as f:
@@ -226,8 +228,14 @@ def lauf(tmp, datei, kg=None, extra="", warten=None, topo="FM0"):
         f.write(f"PARAM\tSTICHTAGSDATEN\tTRUE\nPARAM\tGDBCSV\tTRUE\nGDB_GST\t{g}\nGDB_EIG\t{g}\n{extra}")
         f.write(f"FM0DATEI\t{datei}\nTOPO\t{topo}\nPROTOKOLL\t{os.path.join(tmp, 'protokoll.txt')}\n")
     umgebung = dict(os.environ, PARZELLA_REGISTRY=os.path.join(tmp, "registry.ini"))
+    def begrenze():
+        if grenze:
+            # Writes past the limit fail with EFBIG instead of ending the process.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (grenze, grenze))
+
     if warten is None:
-        r = subprocess.run([CLI, skript], env=umgebung, capture_output=True, text=True)
+        r = subprocess.run([CLI, skript], env=umgebung, capture_output=True, text=True, preexec_fn=begrenze)
         return r.returncode, r.stdout + r.stderr
     # Killed when the protocol shows the given line for the given time.
     p = subprocess.Popen([CLI, skript], env=umgebung, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -482,6 +490,17 @@ def main():
             rc, ausgabe = lauf(tmp, gesperrt)
         if rc == 0 or gesperrt not in ausgabe or "anderen Programm" not in ausgabe:
             fehler.append(f"locked file: exit {rc}\n{ausgabe[-400:]}")
+
+        # A full disk, as a file size limit: the commit of the first community fails,
+        # the run names the file and the community, and the file is whole without it.
+        voll = os.path.join(tmp, "voll", "DKM.mdb")
+        rc, ausgabe = lauf(tmp, voll, grenze=400 * 1024)
+        if rc == 0 or voll not in ausgabe or "14168 konnte nicht gesichert werden" not in ausgabe:
+            fehler.append(f"full disk: exit {rc}, file or community not named:\n{ausgabe[-600:]}")
+        if os.path.exists(voll):
+            d5 = pruefe_leser(voll, "full disk")
+            if d5["GST"] or d5["KG"]:
+                fehler.append(f"full disk: {len(d5['GST'])} parcels of a community that was not committed")
 
         # A file that is no Access database.
         keine = os.path.join(tmp, "keine.mdb")

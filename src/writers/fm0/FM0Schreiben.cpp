@@ -128,9 +128,13 @@ void TFM0Schreiber::Bestaetige() {
   if (!verbindung_ || !verbindung_->Offen()) return;
   try {
     verbindung_->Sichere();
+    offeneEinheit_.clear();
   } catch (const std::exception& e) {
+    // The unit before was counted as written: say that it is not in the file.
+    const std::string einheit = offeneEinheit_;
     Abbruch();
-    Fehler(e);
+    ebeneName_.clear();
+    Fehler(EFehler("die Einheit " + einheit + " konnte nicht gesichert werden und fehlt in der Datei: " + e.what()));
   }
 }
 
@@ -153,6 +157,7 @@ void TFM0Schreiber::Abbruch() {
   ebene_.reset();
   punktindex_.reset();
   katalog_.reset();
+  offeneEinheit_.clear();
   if (verbindung_) {
     try {
       verbindung_->Verwerfe();
@@ -250,6 +255,7 @@ void TFM0Schreiber::SchreibeEinheit(const std::string& Einheit) {
   Bestaetige();
   m_.Protokolliere("*** FM0 ***");
   Verbinde();
+  offeneEinheit_ = Einheit;
   try {
     const TAusgabeQuelle q = Quelle();
     SchreibeFlaechenUndGrenzen(q, Einheit);

@@ -66,6 +66,7 @@ class TFM0Schreiber : public TEbenenSchreiber {
   std::unique_ptr<jet::TAdoVerbindung> verbindung_;
   std::unique_ptr<jet::TAdoTabelle> ebene_, punktindex_, katalog_;
   std::string ebeneName_;  // the layer table open (for messages)
+  std::string offeneEinheit_;  // the unit whose rows await their commit
   bool offen_ = false;     // the run writes into the file
 };
 
