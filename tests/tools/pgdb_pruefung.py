@@ -5,7 +5,8 @@ with and without land register) and reads every file back independently: GDAL's 
 driver (through the MDB Tools ODBC driver) must read every feature class with the
 manifest's counts, attributes and areas; the grid spatial-index rows must name the cells
 of each feature's box, and GDB_GeomColumns' extent must hold every feature; our index
-checker (jetmuster pruefe) must pass on every file. The templates of the program folder
+checker (jetmuster pruefe) must pass on every file, and the npm package mdb-reader must read
+every table as mdbtools does (when node and the package are installed). The templates of the program folder
 open in mdbtools with the tables and columns the writer expects and carry the coordinate
 system PROJ gives for their EPSG code. A second run of a script appends to the file
 (object IDs continue, no boundary point twice); a writer killed in the second community
@@ -84,6 +85,29 @@ def lauf(tmp, datei, lieferung="basis", eingabe="Blätter", gdb=True, topo="TOPO
                 break
     p.wait()
     return p.returncode, ""
+
+
+def npm_leser(datei, wo):
+    """The npm package mdb-reader reads every table with mdbtools' rows and shape bytes."""
+    leser = os.path.join(QUELLE, "tools", "mdbcheck", "lies.mjs")
+    if not shutil.which("node") or not os.path.isdir(os.path.join(QUELLE, "tools", "mdbcheck", "node_modules",
+                                                                  "mdb-reader")):
+        return
+    r = subprocess.run(["node", leser, datei], capture_output=True, text=True)
+    if r.returncode != 0:
+        fehler.append(f"{wo}: mdb-reader: {r.stderr[-400:]}")
+        return
+    npm = json.loads(r.stdout)["tables"]
+    for t in list(TABELLEN) + [k + "_SHAPE_Index" for k in KLASSEN]:
+        zeilen = mdb_export(datei, t)
+        n = npm.get(t, {"rows": [], "columns": []})
+        if len(zeilen) != len(n["rows"]):
+            fehler.append(f"{wo} {t}: mdbtools {len(zeilen)} rows, mdb-reader {len(n['rows'])}")
+        spalten = [c[0] for c in n["columns"]]
+        if "SHAPE" in spalten:
+            i = spalten.index("SHAPE")
+            if sorted(z["SHAPE"].lower() for z in zeilen) != sorted((v[i] or {"hex": ""})["hex"] for v in n["rows"]):
+                fehler.append(f"{wo} {t}: the readers read different shape bytes")
 
 
 def jet_pruefung(datei, wo):
@@ -197,6 +221,7 @@ def pruefe(datei, m, gdb, wo, kgs=None):
     if not any(t == p["number"].split("/")[0] for t in texte for p in parcels[:1]):
         fehler.append(f"{wo} DKM_GST_TEXT: no text of the first parcel's number")
     raster(datei, wo)
+    npm_leser(datei, wo)
 
 
 def pruefe_vorlagen():
