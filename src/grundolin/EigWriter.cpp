@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 
+#include "core/Ansi.h"
 #include "core/Fehler.h"
 #include "core/SichereDatei.h"
 #include "core/StringDatei.h"
@@ -72,10 +73,19 @@ TEig TEigWriter::NimmAuf(const TEIGSatz& S) {
   return e;
 }
 
-TEigentuemerZeile TEigWriter::Zeile(const TEig& E) const {
+const TEigentuemerZeile& TEigWriter::Zeile(const TEig& E) {
   const std::array<std::string_view, 8> texte = {Get_TitelVor(E),   Get_Name(E), Get_VorName(E),  Get_TitelNach(E),
                                                  Get_Vertretung(E), Get_RC(E),   Get_Adresse1(E), Get_Adresse2(E)};
-  return EigentuemerZeile(E.ID.Text(), E.Zaehler, E.Nenner, texte, E.Geb_Datum.Text(), E.JUR.Text(), E.RA.Text());
+  // The short fields are Windows-1252; plain ASCII is UTF-8 as it stands.
+  auto text = [&](std::string_view Ansi, std::string& Puffer) -> std::string_view {
+    for (unsigned char c : Ansi)
+      if (c >= 0x80) return Puffer = AnsiToUtf8(Ansi);
+    return Ansi;
+  };
+  std::string p1, p2, p3, p4;
+  SetzeEigentuemerZeile(zeile_, text(E.ID.Ansi(), p1), E.Zaehler, E.Nenner, texte, text(E.Geb_Datum.Ansi(), p2),
+                        text(E.JUR.Ansi(), p3), text(E.RA.Ansi(), p4));
+  return zeile_;
 }
 
 // ---------------------------------------------------------------------------------
@@ -98,7 +108,8 @@ void TEigWriterShape::Write(TEig Eig) {
   std::string id(Eig.ID.Ansi());
   if (!schluessel_.insert(id).second) return;
   FTableINDX->Schreibe({Eig.ID.Text()});
-  FTable->Schreibe(EigentuemerDbfWerte(Zeile(Eig)));
+  EigentuemerDbfWerte(Zeile(Eig), felder_);
+  FTable->Schreibe(felder_);
   ++zeilen_;
 }
 
@@ -136,6 +147,7 @@ void TEigWriterLade::Kopiere(const std::string& Quelle, const std::string& Ziel)
 
 void TEigWriterLade::OeffneDateien(const std::string& Path) {
   FZaehler = 0;
+  attribut_.clear();
   zeilen_ = 0;
   auto oeffne = [&](const std::string& Name, bool Utf16) {
     const std::string ziel = pfad_ + Name;
@@ -152,10 +164,17 @@ void TEigWriterLade::OeffneDateien(const std::string& Path) {
 
 void TEigWriterLade::Write(TEig Eig) {
   if (!eig_ || OhneZeilennummer(Eig)) return;
-  const TEigentuemerZeile z = Zeile(Eig);
+  const TEigentuemerZeile& z = Zeile(Eig);
   const std::string id = std::to_string(++FZaehler);
-  eig_->Schreibe(LadeZeile(EigFelder(z, id), trenner_, true, eig_->Ziel()));
-  ez_->Schreibe(LadeZeile(EigentuemerEZFelder(z, id, FProjekt), trenner_, false, ez_->Ziel()));
+  if (attribut_.empty()) attribut_ = {FKennung, FVonDatum, FBisDatum, FVonAZ, FBisAZ, FProjekt};
+  EigFelder(z, id, felder_);
+  zeilenText_.clear();
+  LadeZeileAn(zeilenText_, puffer_, felder_, trenner_, true, eig_->Ziel());
+  eig_->Schreibe(zeilenText_);
+  EigentuemerEZFelder(z, id, FProjekt, felder_);
+  zeilenText_.clear();
+  LadeZeileAn(zeilenText_, puffer_, felder_, trenner_, false, ez_->Ziel());
+  ez_->Schreibe(zeilenText_);
   ++zeilen_;
 }
 
@@ -189,8 +208,8 @@ void TEigWriterOracle::BeforeWrite(const std::string& Path) {
                       "Errors=2000000000\r\n");
 }
 
-std::vector<std::string> TEigWriterOracle::EigFelder(const TEigentuemerZeile& Z, const std::string& ID) const {
-  return OracleEigentuemerFelder(Z, ID, {FKennung, FVonDatum, FBisDatum, FVonAZ, FBisAZ, FProjekt});
+void TEigWriterOracle::EigFelder(const TEigentuemerZeile& Z, const std::string& ID, std::vector<std::string>& F) const {
+  OracleEigentuemerFelder(Z, ID, attribut_, F);
 }
 
 TEigWriterSQL::TEigWriterSQL(std::string Programmordner)
@@ -204,8 +223,8 @@ void TEigWriterSQL::BeforeWrite(const std::string& Path) {
   Kopiere(vorlagen + "Dummy_Load.txt", pfad_ + "Load.bat");
 }
 
-std::vector<std::string> TEigWriterSQL::EigFelder(const TEigentuemerZeile& Z, const std::string& ID) const {
-  return SQLServerEigentuemerFelder(Z, ID, {FKennung, FVonDatum, FBisDatum, FVonAZ, FBisAZ, FProjekt});
+void TEigWriterSQL::EigFelder(const TEigentuemerZeile& Z, const std::string& ID, std::vector<std::string>& F) const {
+  SQLServerEigentuemerFelder(Z, ID, attribut_, F);
 }
 
 }  // namespace parzella

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "core/StrukturHeader.h"
 #include "topology/GDBDaten.h"
@@ -73,9 +74,13 @@ class TEigWriter {
   std::int64_t Zeilen() const { return zeilen_; }
 
  protected:
-  // The row every owner file derives from an owner.
-  TEigentuemerZeile Zeile(const TEig& E) const;
+  // The row every owner file derives from an owner (kept for the next owner, so its
+  // strings keep their capacity).
+  const TEigentuemerZeile& Zeile(const TEig& E);
   std::int64_t zeilen_ = 0;
+  TEigentuemerZeile zeile_;
+  std::vector<std::string> felder_;
+  std::string puffer_, zeilenText_;
 
  private:
   std::string_view Text(std::int32_t Von, std::int32_t Bis) const;
@@ -120,12 +125,13 @@ class TEigWriterLade : public TEigWriter {
   // Copies a file of the program folder into the output folder (a missing one is
   // skipped: the user supplies it).
   void Kopiere(const std::string& Quelle, const std::string& Ziel);
-  virtual std::vector<std::string> EigFelder(const TEigentuemerZeile& Z, const std::string& ID) const = 0;
+  virtual void EigFelder(const TEigentuemerZeile& Z, const std::string& ID, std::vector<std::string>& F) const = 0;
 
   std::string programmordner_;
   std::string pfad_;
   std::unique_ptr<TSichereDatei> eig_, ez_;
   std::int32_t FZaehler = 0;
+  std::vector<std::string> attribut_;  // the six texts, set at the first row
 
  private:
   char trenner_;
@@ -141,7 +147,7 @@ class TEigWriterOracle : public TEigWriterLade {
   void BeforeWrite(const std::string& Path) override;
 
  protected:
-  std::vector<std::string> EigFelder(const TEigentuemerZeile& Z, const std::string& ID) const override;
+  void EigFelder(const TEigentuemerZeile& Z, const std::string& ID, std::vector<std::string>& F) const override;
 };
 
 // "EL_EIG_IMP.TXT" and "EL_EIG_EL.TXT" (TAB-separated) with the format files
@@ -152,7 +158,7 @@ class TEigWriterSQL : public TEigWriterLade {
   void BeforeWrite(const std::string& Path) override;
 
  protected:
-  std::vector<std::string> EigFelder(const TEigentuemerZeile& Z, const std::string& ID) const override;
+  void EigFelder(const TEigentuemerZeile& Z, const std::string& ID, std::vector<std::string>& F) const override;
 };
 
 }  // namespace parzella

@@ -280,34 +280,42 @@ std::vector<TNAZeile> NAZeilen(const TAusgabeQuelle& Q, const std::string& Einhe
   return zeilen;
 }
 
-TEigentuemerZeile EigentuemerZeile(std::string_view Schluessel, std::int64_t Zaehler, std::int64_t Nenner,
-                                   const std::array<std::string_view, 8>& Texte, std::string_view GEBURTSDATUM,
-                                   std::string_view IST_JURISTISCH, std::string_view REGISTERART) {
+void SetzeEigentuemerZeile(TEigentuemerZeile& z, std::string_view Schluessel, std::int64_t Zaehler,
+                           std::int64_t Nenner, const std::array<std::string_view, 8>& Texte,
+                           std::string_view GEBURTSDATUM, std::string_view IST_JURISTISCH,
+                           std::string_view REGISTERART) {
   auto teil = [&](std::size_t von, std::size_t n) {
-    return von < Schluessel.size() ? std::string(Schluessel.substr(von, n)) : std::string();
+    return von < Schluessel.size() ? Schluessel.substr(von, n) : std::string_view();
   };
-  TEigentuemerZeile z;
-  z.GB = teil(0, 5);
-  z.EZ = teil(5, 5);
-  z.LNR = teil(10, 4);
+  z.GB.assign(teil(0, 5));
+  z.EZ.assign(teil(5, 5));
+  z.LNR.assign(teil(10, 4));
   z.GBZahl = Ganzzahl(z.GB);
   z.EZZahl = Ganzzahl(z.EZ);
   z.LNRZahl = Ganzzahl(z.LNR);
   // A numeric folio field drops its leading zeros; the key text is read back from it.
-  z.EZNR = z.GB + std::to_string(z.EZZahl);
+  z.EZNR.assign(z.GB);
+  z.EZNR += std::to_string(z.EZZahl);
   z.Zaehler = Zaehler;
   z.Nenner = Nenner;
-  z.TITEL_VOR = Texte[static_cast<int>(TEigentuemerText::TITEL_VOR)];
-  z.NAME = Texte[static_cast<int>(TEigentuemerText::NAME)];
-  z.VORNAME = Texte[static_cast<int>(TEigentuemerText::VORNAME)];
-  z.TITEL_NACH = Texte[static_cast<int>(TEigentuemerText::TITEL_NACH)];
-  z.VERTRETUNG = Texte[static_cast<int>(TEigentuemerText::VERTRETUNG)];
-  z.REGISTERCODE = Texte[static_cast<int>(TEigentuemerText::REGISTERCODE)];
-  z.ADRESSE1 = Texte[static_cast<int>(TEigentuemerText::ADRESSE1)];
-  z.ADRESSE2 = Texte[static_cast<int>(TEigentuemerText::ADRESSE2)];
-  z.GEBURTSDATUM = GEBURTSDATUM;
-  z.IST_JURISTISCH = IST_JURISTISCH;
-  z.REGISTERART = REGISTERART;
+  z.TITEL_VOR.assign(Texte[static_cast<int>(TEigentuemerText::TITEL_VOR)]);
+  z.NAME.assign(Texte[static_cast<int>(TEigentuemerText::NAME)]);
+  z.VORNAME.assign(Texte[static_cast<int>(TEigentuemerText::VORNAME)]);
+  z.TITEL_NACH.assign(Texte[static_cast<int>(TEigentuemerText::TITEL_NACH)]);
+  z.VERTRETUNG.assign(Texte[static_cast<int>(TEigentuemerText::VERTRETUNG)]);
+  z.REGISTERCODE.assign(Texte[static_cast<int>(TEigentuemerText::REGISTERCODE)]);
+  z.ADRESSE1.assign(Texte[static_cast<int>(TEigentuemerText::ADRESSE1)]);
+  z.ADRESSE2.assign(Texte[static_cast<int>(TEigentuemerText::ADRESSE2)]);
+  z.GEBURTSDATUM.assign(GEBURTSDATUM);
+  z.IST_JURISTISCH.assign(IST_JURISTISCH);
+  z.REGISTERART.assign(REGISTERART);
+}
+
+TEigentuemerZeile EigentuemerZeile(std::string_view Schluessel, std::int64_t Zaehler, std::int64_t Nenner,
+                                   const std::array<std::string_view, 8>& Texte, std::string_view GEBURTSDATUM,
+                                   std::string_view IST_JURISTISCH, std::string_view REGISTERART) {
+  TEigentuemerZeile z;
+  SetzeEigentuemerZeile(z, Schluessel, Zaehler, Nenner, Texte, GEBURTSDATUM, IST_JURISTISCH, REGISTERART);
   return z;
 }
 

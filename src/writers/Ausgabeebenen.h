@@ -168,6 +168,11 @@ std::vector<TEigentuemerZeile> EigentuemerZeilen(const TAusgabeQuelle& Q);
 TEigentuemerZeile EigentuemerZeile(std::string_view Schluessel, std::int64_t Zaehler, std::int64_t Nenner,
                                    const std::array<std::string_view, 8>& Texte, std::string_view GEBURTSDATUM,
                                    std::string_view IST_JURISTISCH, std::string_view REGISTERART);
+// The same into a row whose strings keep their capacity from owner to owner.
+void SetzeEigentuemerZeile(TEigentuemerZeile& Z, std::string_view Schluessel, std::int64_t Zaehler,
+                           std::int64_t Nenner, const std::array<std::string_view, 8>& Texte,
+                           std::string_view GEBURTSDATUM, std::string_view IST_JURISTISCH,
+                           std::string_view REGISTERART);
 std::vector<TSGZeile> SGZeilen(const TAusgabeQuelle& Q);
 std::vector<TGPZeile> GPZeilen(const TAusgabeQuelle& Q);
 std::vector<TFPZeile> FPZeilen(const TAusgabeQuelle& Q);

@@ -1,5 +1,7 @@
 #include "writers/Eigentuemerdateien.h"
 
+#include <charconv>
+
 namespace parzella {
 
 namespace {
@@ -8,14 +10,21 @@ TDbfFeld C(const char* n, int b) { return {n, 'C', b, 0}; }
 TDbfFeld N(const char* n) { return {n, 'N', 9, 0}; }
 TDbfFeld F(const char* n) { return {n, 'N', 18, 8}; }
 
-std::vector<std::string> Texte(const TEigentuemerZeile& Z, std::vector<std::string> f,
-                               const std::vector<std::string>& Attribut) {
-  f.reserve(f.size() + 15 + Attribut.size());
+// Felder from position Ab: the texts, then the attributes.
+void Texte(const TEigentuemerZeile& Z, std::size_t Ab, const std::vector<std::string>& Attribut,
+           std::vector<std::string>& F) {
+  F.resize(Ab + 11 + Attribut.size());
+  std::size_t i = Ab;
   for (const std::string* s : {&Z.NAME, &Z.VORNAME, &Z.ADRESSE1, &Z.ADRESSE2, &Z.TITEL_VOR, &Z.TITEL_NACH,
                                &Z.GEBURTSDATUM, &Z.IST_JURISTISCH, &Z.VERTRETUNG, &Z.REGISTERART, &Z.REGISTERCODE})
-    f.push_back(*s);
-  f.insert(f.end(), Attribut.begin(), Attribut.end());
-  return f;
+    F[i++].assign(*s);
+  for (const std::string& a : Attribut) F[i++].assign(a);
+}
+
+void Zahl(std::string& Ziel, std::int64_t Wert) {
+  char b[24];
+  const auto r = std::to_chars(b, b + sizeof b, Wert);
+  Ziel.assign(b, r.ptr);
 }
 
 }  // namespace
@@ -32,26 +41,71 @@ const std::vector<TDbfFeld>& EigentuemerDbfFelder() {
 }
 
 std::vector<std::string> EigentuemerDbfWerte(const TEigentuemerZeile& Z) {
-  return {DbfGanz(Z.GBZahl),   DbfGanz(Z.EZZahl),   DbfGanz(Z.LNRZahl),     DbfZahl(static_cast<double>(Z.Zaehler)),
-          DbfZahl(static_cast<double>(Z.Nenner)),   Z.NAME,                Z.VORNAME,
-          Z.ADRESSE1,          Z.ADRESSE2,          Z.TITEL_VOR,           Z.TITEL_NACH,
-          Z.GEBURTSDATUM,      Z.IST_JURISTISCH,    Z.VERTRETUNG,          Z.REGISTERART,
-          Z.REGISTERCODE,      Z.EZNR};
+  std::vector<std::string> w;
+  EigentuemerDbfWerte(Z, w);
+  return w;
+}
+
+void EigentuemerDbfWerte(const TEigentuemerZeile& Z, std::vector<std::string>& W) {
+  W.resize(17);
+  Zahl(W[0], Z.GBZahl);
+  Zahl(W[1], Z.EZZahl);
+  Zahl(W[2], Z.LNRZahl);
+  W[3] = DbfZahl(static_cast<double>(Z.Zaehler));
+  W[4] = DbfZahl(static_cast<double>(Z.Nenner));
+  std::size_t i = 5;
+  for (const std::string* s : {&Z.NAME, &Z.VORNAME, &Z.ADRESSE1, &Z.ADRESSE2, &Z.TITEL_VOR, &Z.TITEL_NACH,
+                               &Z.GEBURTSDATUM, &Z.IST_JURISTISCH, &Z.VERTRETUNG, &Z.REGISTERART, &Z.REGISTERCODE,
+                               &Z.EZNR})
+    W[i++].assign(*s);
 }
 
 std::vector<std::string> OracleEigentuemerFelder(const TEigentuemerZeile& Z, const std::string& ID,
                                                  const std::vector<std::string>& Attribut) {
-  return Texte(Z, {ID, Z.LNR, std::to_string(Z.Zaehler), std::to_string(Z.Nenner)}, Attribut);
+  std::vector<std::string> f;
+  OracleEigentuemerFelder(Z, ID, Attribut, f);
+  return f;
+}
+
+void OracleEigentuemerFelder(const TEigentuemerZeile& Z, const std::string& ID,
+                             const std::vector<std::string>& Attribut, std::vector<std::string>& F) {
+  Texte(Z, 4, Attribut, F);
+  F[0].assign(ID);
+  F[1].assign(Z.LNR);
+  Zahl(F[2], Z.Zaehler);
+  Zahl(F[3], Z.Nenner);
 }
 
 std::vector<std::string> SQLServerEigentuemerFelder(const TEigentuemerZeile& Z, const std::string& ID,
                                                     const std::vector<std::string>& Attribut) {
-  return Texte(Z, {ID, "", Z.LNR, std::to_string(Z.Zaehler), std::to_string(Z.Nenner)}, Attribut);
+  std::vector<std::string> f;
+  SQLServerEigentuemerFelder(Z, ID, Attribut, f);
+  return f;
+}
+
+void SQLServerEigentuemerFelder(const TEigentuemerZeile& Z, const std::string& ID,
+                                const std::vector<std::string>& Attribut, std::vector<std::string>& F) {
+  Texte(Z, 5, Attribut, F);
+  F[0].assign(ID);
+  F[1].clear();
+  F[2].assign(Z.LNR);
+  Zahl(F[3], Z.Zaehler);
+  Zahl(F[4], Z.Nenner);
 }
 
 std::vector<std::string> EigentuemerEZFelder(const TEigentuemerZeile& Z, const std::string& ID,
                                              const std::string& Projekt) {
   return {ID, Z.GB, Z.EZ, Z.LNR, Projekt};
+}
+
+void EigentuemerEZFelder(const TEigentuemerZeile& Z, const std::string& ID, const std::string& Projekt,
+                         std::vector<std::string>& F) {
+  F.resize(5);
+  F[0].assign(ID);
+  F[1].assign(Z.GB);
+  F[2].assign(Z.EZ);
+  F[3].assign(Z.LNR);
+  F[4].assign(Projekt);
 }
 
 }  // namespace parzella

@@ -28,4 +28,13 @@ std::vector<std::string> SQLServerEigentuemerFelder(const TEigentuemerZeile& Z, 
 std::vector<std::string> EigentuemerEZFelder(const TEigentuemerZeile& Z, const std::string& ID,
                                              const std::string& Projekt);
 
+// The same into a vector whose strings keep their capacity from row to row.
+void OracleEigentuemerFelder(const TEigentuemerZeile& Z, const std::string& ID,
+                             const std::vector<std::string>& Attribut, std::vector<std::string>& Felder);
+void SQLServerEigentuemerFelder(const TEigentuemerZeile& Z, const std::string& ID,
+                                const std::vector<std::string>& Attribut, std::vector<std::string>& Felder);
+void EigentuemerEZFelder(const TEigentuemerZeile& Z, const std::string& ID, const std::string& Projekt,
+                         std::vector<std::string>& Felder);
+void EigentuemerDbfWerte(const TEigentuemerZeile& Z, std::vector<std::string>& Werte);
+
 }  // namespace parzella

@@ -1,5 +1,6 @@
 #include "writers/Ladetext.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/Ansi.h"
@@ -9,12 +10,17 @@ namespace parzella {
 
 std::string Utf16LE(std::string_view Text) {
   std::string r;
+  Utf16LEAn(r, Text);
+  return r;
+}
+
+void Utf16LEAn(std::string& r, std::string_view Text) {
   std::size_t p = 0;
   auto einheit = [&](char32_t u) {
     r += static_cast<char>(u & 0xFF);
     r += static_cast<char>((u >> 8) & 0xFF);
   };
-  r.reserve(2 * Text.size());
+  if (r.capacity() < r.size() + 2 * Text.size()) r.reserve(std::max(2 * r.capacity(), r.size() + 2 * Text.size()));
   while (p < Text.size()) {
     if (static_cast<unsigned char>(Text[p]) < 0x80) {
       r += Text[p++];
@@ -30,7 +36,6 @@ std::string Utf16LE(std::string_view Text) {
       einheit(c);
     }
   }
-  return r;
 }
 
 std::string Sh(const std::string& Wert) {
@@ -41,8 +46,15 @@ std::string Sh(const std::string& Wert) {
 
 std::string LadeZeile(const std::vector<std::string>& Felder, char Trenner, bool Utf16, const std::string& Datei,
                       std::string_view Anhang) {
+  std::string r, puffer;
+  LadeZeileAn(r, puffer, Felder, Trenner, Utf16, Datei, Anhang);
+  return r;
+}
+
+void LadeZeileAn(std::string& Ziel, std::string& zeile, const std::vector<std::string>& Felder, char Trenner,
+                 bool Utf16, const std::string& Datei, std::string_view Anhang) {
   const char verboten[] = {Trenner, '\r', '\n', '\0'};
-  std::string zeile;
+  zeile.clear();
   for (std::size_t i = 0; i < Felder.size(); ++i) {
     const std::string& f = Felder[i];
     if (f.find_first_of(verboten) != std::string::npos)
@@ -57,17 +69,24 @@ std::string LadeZeile(const std::vector<std::string>& Felder, char Trenner, bool
     zeile += Anhang;
   }
   zeile += "\r\n";
-  if (Utf16) return Utf16LE(zeile);
-  std::string ansi = Utf8ToAnsi(zeile);
+  if (Utf16) {
+    Utf16LEAn(Ziel, zeile);
+    return;
+  }
   bool ascii = true;
   for (unsigned char c : zeile) ascii = ascii && c < 0x80;
-  if (!ascii && AnsiToUtf8(ansi) != zeile) {
+  if (ascii) {
+    Ziel += zeile;
+    return;
+  }
+  const std::string ansi = Utf8ToAnsi(zeile);
+  if (AnsiToUtf8(ansi) != zeile) {
     for (const std::string& f : Felder)
       if (AnsiToUtf8(Utf8ToAnsi(f)) != f)
         throw EDateiFehler("Die Datei \"" + Datei + "\" kann den Wert \"" + f +
                            "\" nicht aufnehmen: er ist in der Codepage Windows-1252 nicht darstellbar!");
   }
-  return ansi;
+  Ziel += ansi;
 }
 
 std::string IsoDatum(const std::string& Datum, const char* Einstellung) {

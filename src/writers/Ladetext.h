@@ -10,6 +10,7 @@ namespace parzella {
 
 // UTF-8 to UTF-16 little-endian, without a byte-order mark.
 std::string Utf16LE(std::string_view Text);
+void Utf16LEAn(std::string& Ziel, std::string_view Text);
 
 // A value inside single quotes of a POSIX shell: a quote in it closes, escapes and
 // reopens.
@@ -22,6 +23,9 @@ std::string Sh(const std::string& Wert);
 // refused with EDateiFehler naming the file.
 std::string LadeZeile(const std::vector<std::string>& Felder, char Trenner, bool Utf16, const std::string& Datei,
                       std::string_view Anhang = {});
+// The same appended to Ziel; Puffer is working space kept from line to line.
+void LadeZeileAn(std::string& Ziel, std::string& Puffer, const std::vector<std::string>& Felder, char Trenner,
+                 bool Utf16, const std::string& Datei, std::string_view Anhang = {});
 
 // "dd.mm.yyyy" (any of . / - between the parts) as "yyyy-mm-dd"; raises EFehler
 // "Die Einstellung <Name> "<Datum>" ist kein Datum!".

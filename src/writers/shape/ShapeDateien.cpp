@@ -1,5 +1,7 @@
 #include "writers/shape/ShapeDateien.h"
 
+#include <charconv>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -178,9 +180,14 @@ void TTempDatei::Uebernimm() {
 std::string DbfGanz(std::int64_t Wert) { return std::to_string(Wert); }
 
 std::string DbfZahl(double Wert) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.8f", Wert);
-  return b;
+  // As printf's "%.8f" writes it (both round correctly), without its locale machinery.
+  char b[400];
+  const auto r = std::to_chars(b, b + sizeof b, Wert, std::chars_format::fixed, 8);
+  if (r.ec != std::errc()) {
+    std::snprintf(b, sizeof b, "%.8f", Wert);
+    return b;
+  }
+  return std::string(b, r.ptr);
 }
 
 std::string ShapePunkt(double X, double Y) {
