@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Runs Parzella with the GeoMedia Access warehouse target over the generated delivery
-(community drawings, with land register and owners) and checks the warehouse with
+(community drawings, map sheets, shapefiles; with land register and owners) and checks the warehouse with
 independent readers: mdbtools (mdb-tables, mdb-schema, mdb-export) and the npm package
 mdb-reader read every table alike, our index checker accepts the file, and a decoder of
 the GeoMedia geometry blobs written here from the format's description (type identifier
@@ -220,11 +220,12 @@ def schema(datei):
     return subprocess.run(["mdb-schema", datei], capture_output=True, text=True, check=True).stdout
 
 
-def lauf(tmp, datei, kg=None, extra="", warten=None, topo="FM0", grenze=None):
+def lauf(tmp, datei, kg=None, extra="", warten=None, topo="FM0", grenze=None, modus="DXF_KG"):
     skript = os.path.join(tmp, "lauf.txt")
     g = os.path.join(BASIS, "GDB", "CSV")
     with open(skript, "w", encoding="cp1252", newline="\r\n") as f:
-        f.write(f"MODUS\tDXF_KG\nPFAD\t{kg or os.path.join(BASIS, 'KG')}\nKGANALYSE\n")
+        ordner = {"DXF_KG": "KG", "DXF": "MBL", "SHAPE": "SHP"}[modus]
+        f.write(f"MODUS\t{modus}\nPFAD\t{kg or os.path.join(BASIS, ordner)}\nKGANALYSE\n")
         f.write(f"PARAM\tSTICHTAGSDATEN\tTRUE\nPARAM\tGDBCSV\tTRUE\nGDB_GST\t{g}\nGDB_EIG\t{g}\n{extra}")
         f.write(f"FM0DATEI\t{datei}\nTOPO\t{topo}\nPROTOKOLL\t{os.path.join(tmp, 'protokoll.txt')}\n")
     umgebung = dict(os.environ, PARZELLA_REGISTRY=os.path.join(tmp, "registry.ini"))
@@ -404,6 +405,19 @@ def main():
         d = pruefe_leser(datei, "run")
         pruefe_inhalt(d, manifest, "run")
         anzahl = {t: len(z) for t, z in d.items()}
+
+        # The other input kinds give the same warehouse.
+        for modus in ("DXF", "SHAPE"):
+            andere = os.path.join(tmp, modus, "DKM.mdb")
+            rc, ausgabe = lauf(tmp, andere, modus=modus)
+            if rc != 0:
+                fehler.append(f"{modus}: exit {rc}\n{ausgabe[-800:]}")
+                continue
+            d_andere = pruefe_leser(andere, modus)
+            pruefe_inhalt(d_andere, manifest, modus)
+            for t in ("GST", "NUTZ_FL", "KG", "NUTZ_AB", "GP"):
+                if len(d_andere[t]) != anzahl[t]:
+                    fehler.append(f"{modus} {t}: {len(d_andere[t])} rows, from the community drawings {anzahl[t]}")
 
         # The communities one by one, the second run appending to the kept file with the
         # counters of the first (MaxID.TAB in the file's folder): the same rows as one
