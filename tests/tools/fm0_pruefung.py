@@ -1,20 +1,21 @@
 #!/usr/bin/python3
 """Runs Parzella with the GeoMedia Access warehouse target over the generated delivery
-(community drawings, map sheets, shapefiles; with land register and owners) and checks the warehouse with
-independent readers: mdbtools (mdb-tables, mdb-schema, mdb-export) and the npm package
-mdb-reader read every table alike, our index checker accepts the file, and a decoder of
-the GeoMedia geometry blobs written here from the format's description (type identifier
-{0FD2FFtt-8CBC-11CF-ABDE-08003601B769}, little-endian numbers, members behind their byte
-counts), not from the encoder, finds the parcels and land-use areas of the manifest with
-their areas and ring counts, and the number texts with their alignment and their
-boundary-cadastre marks (underlined or displaced). Further: every template opens with the tables and columns
-the writer expects and its coordinate system agrees with PROJ; a second run into the
-kept file continues the keys and writes no boundary point twice; a text longer than its
-column fails the run by file and table and leaves the file as it was; a file that is no
-Access database or is locked fails by name; a full disk (a file size limit) fails by
-file and community and leaves the file without that community; a later target failing
-in a community takes the warehouse's rows of that community back; a writer killed in
-the second community leaves a file with whole communities, the first at least.
+(community drawings, map sheets, shapefiles; with land register and owners) and checks
+the warehouse with independent readers: mdbtools (mdb-tables, mdb-schema, mdb-export)
+and the npm package mdb-reader read every table alike, our index checker accepts the
+file, and a decoder of the GeoMedia geometry blobs written here from the format's
+description (type identifier {0FD2FFtt-8CBC-11CF-ABDE-08003601B769}, little-endian
+numbers, members behind their byte counts), not from the encoder, finds the parcels and
+land-use areas of the manifest with their areas and ring counts, and the number texts
+with their alignment and their boundary-cadastre marks (underlined or displaced).
+Further: every template opens with the tables and columns the writer expects and its
+coordinate system agrees with PROJ; a second run into the kept file continues the keys
+and writes no boundary point twice; a text longer than its column fails the run by file
+and table and leaves the file as it was; a file that is no Access database or is locked
+fails by name; a full disk (a file size limit) fails by file and community and leaves
+the file without that community; a later target failing in a community takes the
+warehouse's rows of that community back; a writer killed in the second community leaves
+a file with whole communities, the first at least.
 
 Run by ctest:  fm0_pruefung.py PATH-TO-PARZELLA-CLI PATH-TO-JETMUSTER SOURCE-DIR
 Exits 77 (skipped) when mdbtools or node with mdb-reader is missing."""
