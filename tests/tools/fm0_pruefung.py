@@ -11,11 +11,11 @@ with their alignment and their boundary-cadastre marks (underlined or displaced)
 Further: every template opens with the tables and columns the writer expects and its
 coordinate system agrees with PROJ; a second run into the kept file continues the keys
 and writes no boundary point twice; a text longer than its column fails the run by file
-and table and leaves the file as it was; a file that is no Access database or is locked
-fails by name; a full disk (a file size limit) fails by file and community and leaves
-the file without that community; a later target failing in a community takes the
-warehouse's rows of that community back; a writer killed in the second community leaves
-a file with whole communities, the first at least.
+and table and leaves the file as it was; a file that is no Access database, of the older
+Jet version or locked fails by name; a full disk (a file size limit) fails by file and
+community and leaves the file without that community; a later target failing in a
+community takes the warehouse's rows of that community back; a writer killed in the
+second community leaves a file with whole communities, the first at least.
 
 Run by ctest:  fm0_pruefung.py PATH-TO-PARZELLA-CLI PATH-TO-JETMUSTER SOURCE-DIR
 Exits 77 (skipped) when mdbtools or node with mdb-reader is missing."""
@@ -523,6 +523,16 @@ def main():
         rc, ausgabe = lauf(tmp, keine)
         if rc == 0 or keine not in ausgabe or open(keine).read() != "keine Datenbank\n":
             fehler.append(f"no Access file: exit {rc}, not named or changed:\n{ausgabe[-400:]}")
+        # An Access file of the older Jet version (Access 97).
+        jet3 = os.path.join(tmp, "jet3.mdb")
+        shutil.copy(os.path.join(PROGRAMM, "FM0", "DKM M34.mdb"), jet3)
+        with open(jet3, "r+b") as f:
+            f.seek(0x14)
+            f.write(b"\x00")
+        vorher = md5(jet3)
+        rc, ausgabe = lauf(tmp, jet3)
+        if rc == 0 or jet3 not in ausgabe or "Jet 4" not in ausgabe or md5(jet3) != vorher:
+            fehler.append(f"Jet 3 file: exit {rc}, not named or changed:\n{ausgabe[-400:]}")
 
         # A writer killed when it starts its second community leaves the first one
         # committed and a file every reader opens.
