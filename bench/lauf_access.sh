@@ -2,7 +2,8 @@
 # Whole-run benchmark of the Access targets: a delivery of community drawings with land
 # register (two neighbouring communities of about 15,000 parcels each, generated here,
 # not kept in the project) through parzella-cli with the drawing output only, and with
-# the drawing output and the GeoMedia Access warehouse. The variants run as whole
+# the drawing output and the GeoMedia Access warehouse, and with the drawing output and
+# the personal geodatabase. The variants run as whole
 # processes, alternating, RUNS times each (at least 3); the medians of wall time and
 # peak memory and the ratio of each Access variant to the drawing-only run are printed.
 # A failed run fails the benchmark, and so does a run whose protocol reports a fault.
@@ -28,7 +29,7 @@ echo "Lieferung: $(du -sm "$lieferung/KG" | cut -f1) MB Zeichnungen"
 export PARZELLA_REGISTRY="$arbeit/registry.ini"
 
 # name, TOPO argument, extra script lines
-varianten=("dxf|DXF|" "fm0|DXF FM0|FM0DATEI\t%s/DKM.mdb\r\n")
+varianten=("dxf|DXF|" "fm0|DXF FM0|FM0DATEI\t%s/DKM.mdb\r\n" "gdb|DXF ESRI|ESRIGDBDATEI\t%s/DKM.mdb\r\n")
 
 lauf() {
   local name=$1 topo=$2 extra=$3

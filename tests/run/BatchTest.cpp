@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "RunFakes.h"
 #include "core/Ansi.h"
 #include "core/StringDatei.h"
 
 using namespace parzella;
+namespace fs = std::filesystem;
 using testhilfen::LeseDatei;
 using testhilfen::ModellUmgebung;
 using testhilfen::SchreibeDatei;
@@ -192,6 +194,25 @@ TEST(Batch, TopoTicksTheNamedTargets) {
   for (TZiel t : {TZiel::FM0, TZiel::Spatial, TZiel::SQLServer, TZiel::GeoPackage})
     EXPECT_FALSE(z[static_cast<std::size_t>(t)]);
   EXPECT_TRUE(z[static_cast<std::size_t>(TZiel::GDB)]);  // left as it is
+}
+
+// The personal geodatabase: ESRIGDBDATEI names the file (".mdb" appended without an
+// extension) that the next run replaces by the template; TOPO ticks the target when its
+// argument says "ESRI" and leaves it as it is otherwise.
+TEST(Batch, EsriGdbFileAndTopoEsri) {
+  BatchUmgebung u;
+  const auto gdb = static_cast<std::size_t>(TZiel::GDB);
+  u.m->Ziele.fill(false);
+  u.Lauf("ESRIGDBDATEI\t" + (u.ordner / "neu/DKM") + "\r\nTOPO\tdxf\r\n");
+  EXPECT_EQ(u.m->GDBDatei, u.ordner / "neu/DKM.mdb");
+  EXPECT_TRUE(u.m->GDBVorlageKopieren);
+  EXPECT_TRUE(fs::is_directory(u.ordner / "neu"));
+  EXPECT_FALSE(u.m->Ziele[gdb]);
+  u.Lauf("ESRIGDBDATEI\t" + (u.ordner / "x.accdb") + "\r\nTOPO\tDXF,esri\r\n");
+  EXPECT_EQ(u.m->GDBDatei, u.ordner / "x.accdb");
+  EXPECT_TRUE(u.m->Ziele[gdb]);
+  u.Lauf("TOPO\tSHAPE\r\n");
+  EXPECT_TRUE(u.m->Ziele[gdb]);
 }
 
 TEST(Batch, ProtocolOfAFaultFreeRunIsMarked) {
