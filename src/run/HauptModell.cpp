@@ -275,9 +275,13 @@ bool THauptModell::StartParzella() {
   if (!datei(TZiel::FM0, "Name der FM0-Datei:", ".mdb", ExePfad + AccessVorlage("FM0", UmbildungZiel), FM0Datei))
     return false;
   if (!ordner(TZiel::Shape, "wähle Ordner für die Shape-Dateien", "Dummy.TXT", ShapeOrdner)) return false;
+  // The geodatabase's writer copies the template once the first unit has told the
+  // coordinate system (map sheets give their meridian only when they are read).
+  std::string gdbVorlage;
   if (!datei(TZiel::GDB, "Name der Personal GeoDatabase:", ".mdb", ExePfad + AccessVorlage("Shape", UmbildungZiel),
-             GDBDatei))
+             GDBDatei, &gdbVorlage))
     return false;
+  if (Ziel(TZiel::GDB)) GDBVorlageKopieren = !gdbVorlage.empty();
   if (!datei(TZiel::GeoPackage, "Name des GeoPackages:", ".gpkg", ExePfad + "GeoPackage/Parzella.gpkg", GPKGDatei,
              &GPKGVorlage))
     return false;

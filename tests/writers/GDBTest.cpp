@@ -432,3 +432,57 @@ TEST(GDBLauf, ATextLongerThanItsColumnDropsTheCommunity) {
   EXPECT_EQ(Inhalt(datei), vorher);
   EXPECT_FALSE(fs::exists(datei + "-journal"));
 }
+
+// Started from the window over the map sheets: the answer yes replaces an existing file
+// by the template of the data's coordinate system (known once the first sheet is read),
+// the answer no keeps the file and the run appends to it; object IDs continue and no
+// boundary point is written twice.
+TEST(GDBLauf, YesReplacesTheFileByTheDataTemplateNoAppends) {
+  TempOrdner t;
+  const std::string datei = t / "DKM.mdb";
+  testhilfen::SchreibeDatei(datei, "alt");
+  GDBLauf l(datei);
+  l.m->Batch = false;
+  l.m->WaehleFormat(TFormat::DXFStiMBL);
+  l.m->DoOrdnerDazu(kBasis + "/MBL");
+  l.m->DoKGAnalyse(true);
+  auto zeilen = [&](const char* Tabelle) {
+    jet::TAdoVerbindung v;
+    v.Oeffne(datei);
+    jet::TAdoTabelle tab(v);
+    tab.TabellenName = Tabelle;
+    tab.Oeffne();
+    std::vector<std::int64_t> ids;
+    for (; !tab.Ende(); tab.Naechste()) ids.push_back(tab.FeldNachName("OBJECTID").AlsInteger());
+    return ids;
+  };
+  for (TAntwort antwort : {TAntwort::Ja, TAntwort::Nein}) {
+    l.dialoge.antwort = antwort;
+    l.dialoge.dateien = {datei};
+    EXPECT_TRUE(l.m->StartParzella());
+    EXPECT_TRUE(l.dialoge.fehler.empty()) << l.dialoge.fehler.back();
+  }
+  jet::TAdoVerbindung v;
+  v.Oeffne(datei);
+  jet::TAdoTabelle srs(v);
+  srs.TabellenName = "GDB_SpatialRefs";
+  srs.Oeffne();
+  EXPECT_NE(srs.FeldNachName("SRTEXT").AlsText().find("MGI_Austria_GK_East"), std::string::npos)
+      << "the template of meridian 34";
+  v.Schliesse();
+  const auto gst = zeilen("DKM_GST");
+  ASSERT_FALSE(gst.empty());
+  EXPECT_EQ(gst.size() % 2, 0u);
+  for (std::size_t i = 0; i < gst.size(); ++i) EXPECT_EQ(gst[i], static_cast<std::int64_t>(i + 1));
+  const auto gp = zeilen("DKM_GRENZPUNKT");
+  EXPECT_FALSE(gp.empty());
+  {
+    jet::TAdoVerbindung w;
+    w.Oeffne(datei);
+    jet::TAdoTabelle index(w);
+    index.TabellenName = "GDB_INDX_GP";
+    index.Oeffne();
+    EXPECT_EQ(index.Zeilen(), gp.size()) << "one key per written point";
+  }
+  EXPECT_EQ(zeilen("DKM_KAT_GEM").size(), 4u) << "two communities, two runs";
+}
