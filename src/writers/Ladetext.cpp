@@ -15,16 +15,19 @@ std::string Utf16LE(std::string_view Text) {
 }
 
 void Utf16LEAn(std::string& r, std::string_view Text) {
-  std::size_t p = 0;
+  // Every character takes at most twice its UTF-8 bytes.
+  const std::size_t alt = r.size();
+  r.resize(alt + 2 * Text.size());
+  char* o = r.data() + alt;
   auto einheit = [&](char32_t u) {
-    r += static_cast<char>(u & 0xFF);
-    r += static_cast<char>((u >> 8) & 0xFF);
+    *o++ = static_cast<char>(u & 0xFF);
+    *o++ = static_cast<char>((u >> 8) & 0xFF);
   };
-  if (r.capacity() < r.size() + 2 * Text.size()) r.reserve(std::max(2 * r.capacity(), r.size() + 2 * Text.size()));
+  std::size_t p = 0;
   while (p < Text.size()) {
     if (static_cast<unsigned char>(Text[p]) < 0x80) {
-      r += Text[p++];
-      r += '\0';
+      *o++ = Text[p++];
+      *o++ = '\0';
       continue;
     }
     char32_t c = LeseUtf8(Text, p);
@@ -36,6 +39,7 @@ void Utf16LEAn(std::string& r, std::string_view Text) {
       einheit(c);
     }
   }
+  r.resize(static_cast<std::size_t>(o - r.data()));
 }
 
 std::string Sh(const std::string& Wert) {
@@ -53,11 +57,12 @@ std::string LadeZeile(const std::vector<std::string>& Felder, char Trenner, bool
 
 void LadeZeileAn(std::string& Ziel, std::string& zeile, const std::vector<std::string>& Felder, char Trenner,
                  bool Utf16, const std::string& Datei, std::string_view Anhang) {
-  const char verboten[] = {Trenner, '\r', '\n', '\0'};
   zeile.clear();
   for (std::size_t i = 0; i < Felder.size(); ++i) {
     const std::string& f = Felder[i];
-    if (f.find_first_of(verboten) != std::string::npos)
+    bool verboten = false;
+    for (const char c : f) verboten |= c == Trenner || c == '\r' || c == '\n';
+    if (verboten)
       throw EDateiFehler("Die Datei \"" + Datei + "\" kann den Wert \"" + f + "\" nicht aufnehmen: er enthält " +
                          (Trenner == '\t' ? std::string("einen Tabulator oder Zeilenumbruch!")
                                           : "\"" + std::string(1, Trenner) + "\" oder einen Zeilenumbruch!"));
