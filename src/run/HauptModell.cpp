@@ -272,7 +272,11 @@ bool THauptModell::StartParzella() {
   };
 
   if (!ordner(TZiel::DXF, "wähle Ordner für die DXF-Dateien", "Dummy.DXF", DXFOrdner)) return false;
-  if (!datei(TZiel::FM0, "Name der FM0-Datei:", ".mdb", ExePfad + AccessVorlage("FM0", UmbildungZiel), FM0Datei))
+  // The warehouse's writer copies the template once the first unit has told the
+  // coordinate system, as for the geodatabase.
+  std::string fm0Vorlage;
+  if (!datei(TZiel::FM0, "Name der FM0-Datei:", ".mdb", ExePfad + AccessVorlage("FM0", UmbildungZiel), FM0Datei,
+             &fm0Vorlage))
     return false;
   if (!ordner(TZiel::Shape, "wähle Ordner für die Shape-Dateien", "Dummy.TXT", ShapeOrdner)) return false;
   // The geodatabase's writer copies the template once the first unit has told the
@@ -289,11 +293,14 @@ bool THauptModell::StartParzella() {
   if (!ordner(TZiel::SQLServer, "wähle Ordner für die SQLServer BCP-Dateien", "Dummy.TXT", SQLServerOrdner))
     return false;
 
+  FM0VorlageKopieren = Ziel(TZiel::FM0) && !fm0Vorlage.empty();
   Dialoge.Sanduhr(true);
   auto auswahl = AlleKGzuKGAuswahl();
   try {
     DoParzella(*auswahl);
   } catch (const std::exception& e) {
+    // A run that failed before its warehouse writer started leaves the file to the next.
+    FM0VorlageKopieren = false;
     if (Format == TFormat::DXFStiMBL) NachBlattLauf(*auswahl);
     Dialoge.Sanduhr(false);
     Dialoge.Fehler(e.what());
@@ -426,9 +433,8 @@ void THauptModell::Lauf(const TKGAuswahl& KGAuswahl) {
   const auto sperren = LegeAusgabeordnerAn();
   BereiteGPKGVor();
   // A warehouse file that does not exist yet gets the template, as the start question
-  // does; a script names the file only.
-  if (Ziel(TZiel::FM0) && !FM0Datei.empty() && !DateiExistiert(FM0Datei))
-    KopiereVorlage(ExePfad + AccessVorlage("FM0", UmbildungZiel), FM0Datei);
+  // does (a script names the file only); its writer copies it.
+  if (Ziel(TZiel::FM0) && !FM0Datei.empty() && !DateiExistiert(FM0Datei)) FM0VorlageKopieren = true;
   // The same for the personal geodatabase; its writer copies the template when the
   // first unit has told the coordinate system.
   if (Ziel(TZiel::GDB) && !GDBDatei.empty() && !DateiExistiert(GDBDatei)) GDBVorlageKopieren = true;
@@ -494,6 +500,11 @@ void THauptModell::Lauf(const TKGAuswahl& KGAuswahl) {
   for (const auto& e : nichtGelesen_) Protokolliere("nicht gelesen: " + e);
 }
 
+void THauptModell::BestaetigeZiele() {
+  for (std::size_t z = 0; z < kAnzahlZiele; ++z)
+    if (Ziele[z]) ziele_[z]->EinheitGezaehlt();
+}
+
 void THauptModell::BrichZieleAb() {
   for (std::size_t z = 0; z < kAnzahlZiele; ++z)
     if (Ziele[z]) ziele_[z]->Abbruch();
@@ -547,6 +558,7 @@ void THauptModell::BearbeiteKG(const std::string& KG) {
     SchreibeEinheitAlleZiele(KG);
     if (Ziel(TZiel::DXF)) Schreiber(TZiel::DXF).BeendeEinheit();
     stufen_->ZaehleEinheit(*this);
+    BestaetigeZiele();
     stufen_->FreigebenStruktur();
   } catch (const EEingabeFehler& e) {
     EinheitNichtGelesen(KG, e);
@@ -584,6 +596,7 @@ void THauptModell::BearbeiteAenderungsdaten(bool DXF) {
     SchreibeEinheitAlleZiele(einheit);
     if (Ziel(TZiel::DXF)) Schreiber(TZiel::DXF).BeendeEinheit();
     stufen_->ZaehleEinheit(*this);
+    BestaetigeZiele();
     if (!DXF) stufen_->FreigebenStruktur();
   } catch (const EEingabeFehler& e) {
     EinheitNichtGelesen(einheit, e);

@@ -73,6 +73,9 @@ class THauptModell {
   // system (ESRIGDBDATEI, or a file that does not exist): by its writer, once the first
   // unit has told the coordinate system. False: the run appends to the file.
   bool GDBVorlageKopieren = false;
+  // The same for the GeoMedia warehouse file (the start question's yes, or a file that
+  // does not exist).
+  bool FM0VorlageKopieren = false;
   TZielSchreiber& Schreiber(TZiel Ziel) { return *ziele_[static_cast<std::size_t>(Ziel)]; }
   void SetzeAnalyse(std::unique_ptr<TLieferungsAnalyse> Analyse);
   TLieferungsAnalyse& Analyse() { return *analyse_; }
@@ -225,6 +228,8 @@ class THauptModell {
   // A unit whose input is damaged or missing: reported, cleaned up, the run goes on.
   void EinheitNichtGelesen(const std::string& Einheit, const std::exception& e);
   void BrichZieleAb();
+  // Tells every ticked target that the unit is counted.
+  void BestaetigeZiele();
   // Refuses a run that needs a target or stage this build does not have.
   void PruefeVerfuegbarkeit() const;
   TStufenKontext Kontext(const std::string& Einheit, bool Markiert) const;

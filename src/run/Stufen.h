@@ -130,6 +130,9 @@ class TZielSchreiber {
   virtual void BeginneEinheit(const std::string& /*Einheit*/, bool /*NichtBlattEingabe*/) {}
   virtual void SchreibeEinheit(const std::string& /*Einheit*/) {}
   virtual void BeendeEinheit() {}
+  // The unit has gone through every target and its counts are added to the ID
+  // counters: what the target wrote for it is final.
+  virtual void EinheitGezaehlt() {}
   virtual void SchliesseLauf() {}                // run-wide part: PG, owners, scripts, close
   virtual void Abbruch() {}                      // a program error ended the unit
 };

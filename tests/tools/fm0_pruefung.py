@@ -293,7 +293,7 @@ def pruefe_vorlagen():
             fehler.append(f"{name}: geometry columns name coordinate systems {geo}")
 
 
-def pruefe_inhalt(d, manifest, wo, pg=1):
+def pruefe_inhalt(d, manifest, wo, pg=1, meridian=False):
     # Every geometry decodes; areas and ring counts of parcels and land-use areas.
     geo = {}
     for t, zeilen in d.items():
@@ -383,6 +383,12 @@ def pruefe_inhalt(d, manifest, wo, pg=1):
     if pg and (len(d["PG"]) != pg or d["PG"][0]["ÖSTZ"] != manifest["political_community"]["number"].lstrip("0")
                or d["PG"][0]["Name"] != manifest["political_community"]["name"]):
         fehler.append(f"{wo} PG: {d['PG'][:1]}")
+    # The template of the run's coordinate system, known only once a unit is read: the
+    # meridian of the map sheets or shapefiles; community drawings carry none, which
+    # gives the template of any other code (Lambert).
+    epsg = {28: "31254", 31: "31255", 34: "31256"}[manifest["meridian"]] if meridian else "31287"
+    if [z["EPSG"] for z in d["GCoordSystem"]] != [epsg]:
+        fehler.append(f"{wo}: coordinate system {[z['EPSG'] for z in d['GCoordSystem']]}, delivery EPSG:{epsg}")
     eig = [z for z in d["EZ_Eigentümer"]]
     if not eig or any(z["LNR"] == "0000" for z in eig):
         fehler.append(f"{wo} EZ_Eigentümer: {len(eig)} rows")
@@ -415,7 +421,7 @@ def main():
                 fehler.append(f"{modus}: exit {rc}\n{ausgabe[-800:]}")
                 continue
             d_andere = pruefe_leser(andere, modus)
-            pruefe_inhalt(d_andere, manifest, modus)
+            pruefe_inhalt(d_andere, manifest, modus, meridian=True)
             for t in ("GST", "NUTZ_FL", "KG", "NUTZ_AB", "GP"):
                 if len(d_andere[t]) != anzahl[t]:
                     fehler.append(f"{modus} {t}: {len(d_andere[t])} rows, from the community drawings {anzahl[t]}")

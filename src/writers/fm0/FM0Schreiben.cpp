@@ -80,14 +80,30 @@ void TFM0Schreiber::Oeffne() {
   Abbruch();
   offen_ = false;
   datei_ = m_.FM0Datei;
+  // Taken for this run only: a run that stops before its first unit leaves nothing for
+  // the next.
+  vorlageKopieren_ = m_.FM0VorlageKopieren;
+  m_.FM0VorlageKopieren = false;
   if (datei_.empty()) throw EDateiFehler("Es ist keine FM0-Datei angegeben (Name der FM0-Datei).");
-  if (!fs::exists(fs::u8path(datei_)))
-    throw EDateiFehler("Die FM0-Datei \"" + datei_ + "\" existiert nicht (die Vorlage wird beim Start kopiert).");
-  // A file that is no warehouse of this kind, locked or read-only stops the run before
-  // any community is written.
-  Verbinde();
-  Schliesse();
+  if (vorlageKopieren_) {
+    // The template is copied when the first unit has told the coordinate system.
+    if (!fs::is_directory(fs::u8path(m_.ExePfad + "FM0")))
+      throw EDateiFehler("Der Ordner \"" + m_.ExePfad + "FM0\" befindet sich nicht im Programmordner!");
+  } else {
+    if (!fs::exists(fs::u8path(datei_))) throw EDateiFehler("Die FM0-Datei \"" + datei_ + "\" existiert nicht.");
+    // A file that is no warehouse of this kind, locked or read-only stops the run before
+    // any community is written.
+    Verbinde();
+    Schliesse();
+  }
   offen_ = true;
+}
+
+void TFM0Schreiber::KopiereVorlage() {
+  if (!vorlageKopieren_) return;
+  m_.SetUmbildungZiel();
+  m_.KopiereVorlage(m_.ExePfad + AccessVorlage("FM0", m_.UmbildungZiel), datei_);
+  vorlageKopieren_ = false;
 }
 
 void TFM0Schreiber::Verbinde() {
@@ -152,6 +168,8 @@ void TFM0Schreiber::Schliesse() {
     }
   }
 }
+
+void TFM0Schreiber::EinheitGezaehlt() { Bestaetige(); }
 
 void TFM0Schreiber::Abbruch() {
   ebene_.reset();
@@ -251,9 +269,11 @@ bool TFM0Schreiber::InPunktindex(const std::string& Tabelle, const std::string& 
 
 void TFM0Schreiber::SchreibeEinheit(const std::string& Einheit) {
   if (!offen_ || !stufen_.Struktur()) return;
-  // The unit before has gone through every target: its rows are final now.
+  // Rows of a unit before that the run did not confirm (a driver without
+  // EinheitGezaehlt) are final now.
   Bestaetige();
   m_.Protokolliere("*** FM0 ***");
+  KopiereVorlage();
   Verbinde();
   offeneEinheit_ = Einheit;
   try {
@@ -276,6 +296,7 @@ void TFM0Schreiber::SchliesseLauf() {
   if (!offen_) return;
   Bestaetige();
   m_.Protokolliere("*** FM0 ***");
+  KopiereVorlage();
   Verbinde();
   try {
     const TAusgabeQuelle q = Quelle();

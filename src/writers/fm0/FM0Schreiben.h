@@ -3,8 +3,8 @@
 // the ID counters, its geometry a GeoMedia blob (GMGeometrie).
 //
 // One connection ("FM0Connection") per unit: the unit's rows stay uncommitted until the
-// unit has gone through every target, and are committed when the next unit or the end
-// step begins. A unit that fails is dropped whole, so the file holds exactly the
+// unit has gone through every target and the run has counted its keys, then they are
+// committed. A unit that fails is dropped whole, so the file holds exactly the
 // communities whose keys the counters have counted, and a process killed in community k
 // leaves a file with communities 1 to k-1 that every reader opens.
 #pragma once
@@ -30,6 +30,9 @@ class TFM0Schreiber : public TEbenenSchreiber {
   void Oeffne() override;
   void SchreibeEinheit(const std::string& Einheit) override;
   void SchliesseLauf() override;
+  // The unit's rows are committed once the run has counted their keys; a unit that
+  // fails (here or in a later target) is dropped.
+  void EinheitGezaehlt() override;
   void Abbruch() override;
 
   // Position of a column of the open layer table (letter case ignored), or -1. The name
@@ -40,6 +43,7 @@ class TFM0Schreiber : public TEbenenSchreiber {
  private:
   // The connection and the three table objects; the unit's changes are committed by
   // Bestaetige and dropped by Abbruch.
+  void KopiereVorlage();
   void Verbinde();
   void Bestaetige();
   void Schliesse();
@@ -68,6 +72,7 @@ class TFM0Schreiber : public TEbenenSchreiber {
   std::string ebeneName_;  // the layer table open (for messages)
   std::string offeneEinheit_;  // the unit whose rows await their commit
   bool offen_ = false;     // the run writes into the file
+  bool vorlageKopieren_ = false;  // the file is replaced by the template at the first unit
 };
 
 }  // namespace parzella
