@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
       if (geschrieben != zeilen) ++fehler;
       std::printf("  %-9s %.3f s  Faktor %.2f  (%lld Zeilen geschrieben)\n", name, t, t / lesen,
                   static_cast<long long>(geschrieben));
+      // The line the benchmark script's summary collects.
+      std::printf("VERHAELTNIS grundolin_%s_%s %.3f\n", istCsv ? "csv" : "fest", name, t / lesen);
     }
   }
   std::error_code ec;
