@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "RunFakes.h"
+#include "core/Fehler.h"
 #include "TestHilfen.h"
 #include "platform/jet/Ado.h"
 #include "run/KGAnalyse.h"
@@ -21,7 +23,68 @@ namespace {
 
 const std::string kBasis = std::string(PARZELLA_TEST_DATA) + "/dkm/basis";
 
+// The stages, with the drawing of one community damaged when the run reads it.
+struct KaputteStufen : TTopologieStufen {
+  using TTopologieStufen::TTopologieStufen;
+  std::string kaputt;
+  void LadeKG(const std::string& KG, TFormat Format) override {
+    if (KG == kaputt) throw EEingabeFehler(KG + ".dxf, Zeile 7: abgeschnitten");
+    TTopologieStufen::LadeKG(KG, Format);
+  }
+};
+
+struct Modell {
+  testhilfen::FakeDialoge dialoge;
+  std::unique_ptr<THauptModell> m;
+  KaputteStufen* stufen = nullptr;
+  Modell() {
+    TEinstellungen e;
+    e.TextTab = PARZELLA_BIN_DIR "/TEXTKONVERTIERUNG.TAB";
+    m = std::make_unique<THauptModell>(PARZELLA_BIN_DIR, e, dialoge);
+    auto codes = std::make_unique<TCodeTabellen>();
+    codes->Lade(m->ExePfad);
+    m->SetzeCodeTabellen(std::move(codes));
+    auto s = std::make_unique<KaputteStufen>(*m);
+    auto a = std::make_unique<TBlattLieferungsAnalyse>();
+    s->SetzeBlattAnalyse(&a->Blatt());
+    stufen = s.get();
+    m->SetzeZiel(TZiel::FM0, std::make_unique<TFM0Schreiber>(*m, *s));
+    m->SetzeStufen(std::move(s));
+    m->SetzeAnalyse(std::move(a));
+    m->Ziele[static_cast<std::size_t>(TZiel::FM0)] = true;
+  }
+};
+
+// Parcels of the file by community.
+std::map<std::string, int> ParzellenJeKG(const std::string& Datei) {
+  jet::TAdoVerbindung v;
+  v.Oeffne("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Datei + ";Mode=Read");
+  jet::TAdoTabelle gst(v);
+  gst.TabellenName = "GST";
+  gst.Oeffne();
+  std::map<std::string, int> r;
+  for (gst.Erste(); !gst.Ende(); gst.Naechste()) ++r[gst.FeldNachName("KG").AlsText()];
+  return r;
+}
+
 }  // namespace
+
+// A community whose drawing turns out damaged when it is read fails before the targets
+// write it; the community before it, complete and counted, stays in the warehouse.
+TEST(FM0Lauf, ACommunityThatCannotBeReadLeavesTheOneBeforeInTheFile) {
+  testhilfen::TempOrdner t;
+  Modell u;
+  u.m->WaehleFormat(TFormat::DXFStiKG);
+  u.m->DoOrdnerDazu(kBasis + "/KG");
+  u.m->DoKGAnalyse(true);
+  u.stufen->kaputt = "14169";
+  u.m->FM0Datei = t / "kg.mdb";
+  EXPECT_THROW(u.m->DoParzella(*u.m->AlleKGzuKGAuswahl()), EEingabeFehler);
+  const auto je = ParzellenJeKG(t / "kg.mdb");
+  EXPECT_EQ(je.size(), 1u);
+  EXPECT_EQ(je.count("14168"), 1u);
+  EXPECT_GT(je.count("14168") ? je.at("14168") : 0, 20);
+}
 
 TEST(FM0Lauf, ChangeDataDrawingGivesParcelsWithBlobsAndUniqueKeys) {
   testhilfen::TempOrdner t;
