@@ -175,6 +175,24 @@ def vereinigen(tmp):
         fehler.append(f"merge-eig onto one of its inputs not refused: {r.stderr}")
 
 
+def aufruf(tmp):
+    """Exit status as parzella-cli: 0 done, 1 failed, 2 usage or missing input."""
+    grundolin("--help")
+    grundolin(erwartet=2)
+    grundolin("teile", "a", "b", erwartet=2)
+    grundolin("dbase", "--unbekannt", EIG, tmp, erwartet=2)
+    grundolin("dbase", os.path.join(tmp, "fehlt.CSV"), tmp, erwartet=2)
+    grundolin("oracle", "--ordner", os.path.join(tmp, "fehlt"), tmp, erwartet=2)
+    # A fixed-column line that does not convert fails the command by file and line.
+    schlecht = os.path.join(tmp, "EIGschlecht.ASC")
+    open(schlecht, "w", encoding="utf-8", newline="").write("14168141681234   1            1x           2Name_\r\n")
+    r = grundolin("sqlserver", "--fest", schlecht, tmp, erwartet=1)
+    if "EIGschlecht.ASC, Zeile 1" not in r.stderr or "fehlerhafte Zeile" not in r.stderr:
+        fehler.append(f"a damaged fixed-column line is not named: {r.stderr}")
+    if os.path.exists(os.path.join(tmp, "EL_EIG_IMP.TXT")):
+        fehler.append("a failed conversion left EL_EIG_IMP.TXT")
+
+
 def main():
     try:
         from osgeo import ogr  # noqa: F401
@@ -185,6 +203,7 @@ def main():
         vergleich_hauptprogramm(tmp)
         teilen(tmp)
         vereinigen(tmp)
+        aufruf(tmp)
     if fehler:
         print("\n".join(fehler))
         sys.exit(1)
