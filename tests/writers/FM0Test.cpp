@@ -143,3 +143,45 @@ TEST(FM0Lauf, ChangeDataDrawingGivesParcelsWithBlobsAndUniqueKeys) {
   }
   EXPECT_GT(texte, 0);
 }
+
+// From the window: yes replaces an earlier file by the template of the data's coordinate
+// system (meridian 34 of the map sheets) once the first community is read; no appends,
+// the keys continuing and the points of the common border written once.
+TEST(FM0Lauf, YesReplacesTheFileByTheDataTemplateNoAppends) {
+  testhilfen::TempOrdner t;
+  const std::string datei = t / "DKM.mdb";
+  testhilfen::SchreibeDatei(datei, "alt");
+  Modell u;
+  u.m->Batch = false;
+  u.m->WaehleFormat(TFormat::DXFStiMBL);
+  u.m->DoOrdnerDazu(kBasis + "/MBL");
+  for (auto [antwort, kg] : {std::pair{TAntwort::Ja, "14168"}, {TAntwort::Nein, "14169"}}) {
+    u.m->DoKGAnalyse(true);
+    std::erase_if(u.m->KGListe, [&](const std::string& e) { return e.find(kg) == std::string::npos; });
+    ASSERT_EQ(u.m->KGListe.size(), 1u);
+    u.dialoge.antwort = antwort;
+    u.dialoge.dateien = {datei};
+    EXPECT_TRUE(u.m->StartParzella());
+    EXPECT_TRUE(u.dialoge.fehler.empty()) << u.dialoge.fehler.back();
+  }
+  const auto je = ParzellenJeKG(datei);
+  EXPECT_EQ(je.size(), 2u);
+  jet::TAdoVerbindung v;
+  v.Oeffne(datei);
+  jet::TAdoTabelle cs(v);
+  cs.TabellenName = "GCoordSystem";
+  cs.Oeffne();
+  EXPECT_EQ(cs.FeldNachName("EPSG").AlsInteger(), 31256) << "the template of meridian 34";
+  std::set<std::int64_t> ids;
+  jet::TAdoTabelle gst(v);
+  gst.TabellenName = "GST";
+  gst.Oeffne();
+  for (gst.Erste(); !gst.Ende(); gst.Naechste()) EXPECT_TRUE(ids.insert(gst.FeldNachName("ID").AlsInteger()).second);
+  jet::TAdoTabelle gp(v), index(v);
+  gp.TabellenName = "GP";
+  gp.Oeffne();
+  index.TabellenName = "GP_INDX";
+  index.Oeffne();
+  EXPECT_GT(gp.Zeilen(), 0u);
+  EXPECT_EQ(index.Zeilen(), gp.Zeilen()) << "one key per written point";
+}
