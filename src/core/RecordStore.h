@@ -6,7 +6,9 @@
 // which is quadratic over the hundreds of thousands of vectors of a community. Here the
 // records live in chunks of a few kilobytes; a Fenwick tree over the chunk sizes finds
 // the chunk of a position, and an insertion moves records only inside its chunk.
-// Walking the positions in order hits a cache and costs no search at all.
+// Walking the positions in order hits a cache and costs no search at all. As long as
+// records were only appended (the data arrays of the geometry sets), every chunk but the
+// last is full and a position is found by one division.
 #pragma once
 
 #include <algorithm>
@@ -48,6 +50,8 @@ class RecordStore {
         split(c);
       else
         addToChunk(c, +1);
+      // Only the last chunk may grow without spoiling the fixed chunk size.
+      if (c + 1 != chunks_.size()) voll_ = false;
     }
     ++count_;
     cacheValid_ = false;
@@ -55,6 +59,7 @@ class RecordStore {
 
   void erase(std::size_t pos) {
     auto [c, o] = locate(pos);
+    if (c + 1 != chunks_.size()) voll_ = false;
     auto& chunk = chunks_[c];
     chunk.erase(chunk.begin() + static_cast<std::ptrdiff_t>(o));
     --count_;
@@ -78,6 +83,7 @@ class RecordStore {
     count_ = 0;
     rebuildTree();
     cacheValid_ = false;
+    voll_ = true;
   }
 
   // Number of leading records for which vor(record) holds; the records must be
@@ -114,6 +120,7 @@ class RecordStore {
   static constexpr std::size_t kMaxChunk = std::max<std::size_t>(16, 8192 / sizeof(T));
 
   std::pair<std::size_t, std::size_t> locate(std::size_t pos) const {
+    if (voll_) return {pos / kMaxChunk, pos % kMaxChunk};
     if (cacheValid_) {
       if (pos >= cacheStart_ && pos < cacheStart_ + chunks_[cacheChunk_].size())
         return {cacheChunk_, pos - cacheStart_};
@@ -185,11 +192,15 @@ class RecordStore {
     old.resize(half);
     chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c + 1), std::move(fresh));
     rebuildTree();
+    voll_ = false;
   }
 
   std::vector<std::vector<T>> chunks_;
   std::vector<std::int64_t> tree_;  // Fenwick tree over chunk sizes, 1-based
   std::size_t count_ = 0;
+  // Every chunk but the last holds kMaxChunk records (nothing was inserted before the
+  // end or erased there since the last clear).
+  bool voll_ = true;
   mutable bool cacheValid_ = false;
   mutable std::size_t cacheChunk_ = 0;
   mutable std::size_t cacheStart_ = 0;
