@@ -77,8 +77,8 @@ void RingBildung::LadeNetz() {
   // Counting sort of both point indexes into one list per point, keeping each index's
   // order and putting the Pkt1 entries before the Pkt2 entries.
   std::int32_t maxPkt = punkte;
-  for (const TArray<TIndexInt>* index : {&netz_.FPkt1Array, &netz_.FPkt2Array})
-    if (index->NumItems() > 0) maxPkt = std::max(maxPkt, index->Item(index->NumItems()).Key);
+  for (const PunktVektorIndex* index : {&netz_.FPkt1Array, &netz_.FPkt2Array})
+    if (index->Anzahl() > 0) maxPkt = std::max(maxPkt, index->GroessterKey());
   rechts_.assign(static_cast<std::size_t>(maxPkt) + 1, 0.0);
   hoch_.assign(static_cast<std::size_t>(maxPkt) + 1, 0.0);
   for (std::int32_t p = 1; p <= punkte; ++p) {
@@ -87,19 +87,17 @@ void RingBildung::LadeNetz() {
     hoch_[static_cast<std::size_t>(p)] = pt.Hoch;
   }
   start_.assign(static_cast<std::size_t>(maxPkt) + 2, 0);
-  for (const TArray<TIndexInt>* index : {&netz_.FPkt1Array, &netz_.FPkt2Array})
-    for (std::int32_t k = 1; k <= index->NumItems(); ++k) {
-      const std::int32_t key = index->Item(k).Key;
+  for (const PunktVektorIndex* index : {&netz_.FPkt1Array, &netz_.FPkt2Array})
+    index->FuerJeden([&](std::int32_t key, std::int32_t) {
       if (key >= 0 && key <= maxPkt) ++start_[static_cast<std::size_t>(key) + 1];
-    }
+    });
   for (std::size_t p = 1; p < start_.size(); ++p) start_[p] += start_[p - 1];
   liste_.assign(static_cast<std::size_t>(start_.back()), 0);
   std::vector<std::int32_t> fuell(start_.begin(), start_.end() - 1);
-  for (const TArray<TIndexInt>* index : {&netz_.FPkt1Array, &netz_.FPkt2Array})
-    for (std::int32_t k = 1; k <= index->NumItems(); ++k) {
-      const TIndexInt& e = index->Item(k);
-      if (e.Key >= 0 && e.Key <= maxPkt) liste_[static_cast<std::size_t>(fuell[static_cast<std::size_t>(e.Key)]++)] = e.Index;
-    }
+  for (const PunktVektorIndex* index : {&netz_.FPkt1Array, &netz_.FPkt2Array})
+    index->FuerJeden([&](std::int32_t key, std::int32_t v) {
+      if (key >= 0 && key <= maxPkt) liste_[static_cast<std::size_t>(fuell[static_cast<std::size_t>(key)]++)] = v;
+    });
 }
 
 void RingBildung::SchreibeNetz() {

@@ -35,8 +35,6 @@ class Merker {
 
 TVektorArray::TVektorArray(std::int32_t BlockSize, double SnapToleranz, bool KannSchneiden)
     : TStrukturArray(BlockSize),
-      FPkt1Array(BlockSize),
-      FPkt2Array(BlockSize),
       FBogenTab(500),
       FRechtsIndexArray(BlockSize),
       FSnapToleranz(SnapToleranz),
@@ -51,8 +49,6 @@ void TVektorArray::Clear() {
   TStrukturArray::Clear();
   FPkt1Array.Clear();
   FPkt2Array.Clear();
-  FAnzahl1.clear();
-  FAnzahl2.clear();
   FBogenTab.Clear();
   FRechtsIndexArray.Clear();
   FBaum.Clear();
@@ -98,33 +94,6 @@ void TVektorArray::ErzeugeMaxIndex() {
   FKannSchneiden = true;
 }
 
-void TVektorArray::Zaehle(std::vector<std::int32_t>& a, std::int32_t Pkt, std::int32_t Delta) {
-  if (Pkt < 0) return;
-  const auto i = static_cast<std::size_t>(Pkt);
-  if (i >= a.size()) a.resize(std::max(i + 1, a.size() * 3 / 2 + 16), 0);
-  a[i] += Delta;
-}
-
-void TVektorArray::FuegeIndexEin(bool Erster, std::int32_t Vektor, std::int32_t Key) {
-  TArray<TIndexInt>& index = Erster ? FPkt1Array : FPkt2Array;
-  const std::int32_t r = SucheIndexInt(index, Key);
-  index.InsertAtIndex(TIndexInt{Vektor, Key}, r < 0 ? -r : r);
-  Zaehle(Erster ? FAnzahl1 : FAnzahl2, Key, +1);
-}
-
-void TVektorArray::EntferneIndex(bool Erster, std::int32_t Vektor, std::int32_t Key) {
-  TArray<TIndexInt>& index = Erster ? FPkt1Array : FPkt2Array;
-  std::int32_t anfang = 0, ende = 0;
-  if (!SucheIndexIntBereich(index, Key, anfang, ende)) return;
-  for (std::int32_t p = anfang; p <= ende; ++p) {
-    if (index.Item(p).Index == Vektor) {
-      index.DeleteItem(p);
-      Zaehle(Erster ? FAnzahl1 : FAnzahl2, Key, -1);
-      return;
-    }
-  }
-}
-
 std::int32_t TVektorArray::InsertItem(const TVektorArrayVektor& Vektor) {
   FDatenArray.Insert(Vektor);
   FArrayGr = FDatenArray.NumItems();
@@ -132,8 +101,8 @@ std::int32_t TVektorArray::InsertItem(const TVektorArrayVektor& Vektor) {
   if (i == 1) LeereBox();
   ErweitereBox(Vektor.RechtsMin, Vektor.HochMin);
   ErweitereBox(Vektor.RechtsMax, Vektor.HochMax);
-  FuegeIndexEin(true, i, Vektor.Pkt1);
-  FuegeIndexEin(false, i, Vektor.Pkt2);
+  FPkt1Array.Einfuegen(i, Vektor.Pkt1);
+  FPkt2Array.Einfuegen(i, Vektor.Pkt2);
   if (FKannSchneiden) {
     FLaengeMax = std::max(FLaengeMax, Vektor.RechtsMax - Vektor.RechtsMin);
     FRechtsIndexArray.EinfuegenSortiert(i, Vektor.RechtsMin);
@@ -151,12 +120,12 @@ std::int32_t TVektorArray::InsertVektor(TVektorArrayVektor Vektor) {
 void TVektorArray::SetItem(const TVektorArrayVektor& Vektor, std::int32_t Index) {
   const TVektorArrayVektor alt = FDatenArray.Item(Index);
   if (Vektor.Pkt1 != alt.Pkt1) {
-    EntferneIndex(true, Index, alt.Pkt1);
-    FuegeIndexEin(true, Index, Vektor.Pkt1);
+    FPkt1Array.Entfernen(Index, alt.Pkt1);
+    FPkt1Array.Einfuegen(Index, Vektor.Pkt1);
   }
   if (Vektor.Pkt2 != alt.Pkt2) {
-    EntferneIndex(false, Index, alt.Pkt2);
-    FuegeIndexEin(false, Index, Vektor.Pkt2);
+    FPkt2Array.Entfernen(Index, alt.Pkt2);
+    FPkt2Array.Einfuegen(Index, Vektor.Pkt2);
   }
   if (FKannSchneiden) {
     if (Vektor.RechtsMin != alt.RechtsMin) {
@@ -179,34 +148,33 @@ void TVektorArray::SetVektor(TVektorArrayVektor Vektor, std::int32_t Index) {
 
 void TVektorArray::SucheOder(std::int32_t PktIndex) {
   LoescheErgebnisArray();
-  std::int32_t anfang = 0, ende = 0;
-  if (SucheIndexIntBereich(FPkt1Array, PktIndex, anfang, ende))
-    for (std::int32_t p = anfang; p <= ende; ++p) InsertErgebnisItem(FPkt1Array.Item(p).Index);
-  if (SucheIndexIntBereich(FPkt2Array, PktIndex, anfang, ende))
-    for (std::int32_t p = anfang; p <= ende; ++p) InsertErgebnisItem(FPkt2Array.Item(p).Index);
+  for (const PunktVektorIndex* index : {&FPkt1Array, &FPkt2Array})
+    index->Durchlaufe(PktIndex, [&](std::int32_t v) {
+      InsertErgebnisItem(v);
+      return false;
+    });
 }
 
 void TVektorArray::SucheOderStruktur(std::int32_t PktIndex) {
   LoescheErgebnisArray();
-  std::int32_t anfang = 0, ende = 0;
-  for (const TArray<TIndexInt>* index : {&FPkt1Array, &FPkt2Array}) {
-    if (!SucheIndexIntBereich(*index, PktIndex, anfang, ende)) continue;
-    for (std::int32_t p = anfang; p <= ende; ++p) {
-      const std::int32_t v = index->Item(p).Index;
+  for (const PunktVektorIndex* index : {&FPkt1Array, &FPkt2Array})
+    index->Durchlaufe(PktIndex, [&](std::int32_t v) {
       if (FDatenArray.Item(v).StrukturFlag >= 0) InsertErgebnisItem(v);
-    }
-  }
+      return false;
+    });
 }
 
+// Negative point numbers are never end points (as the counts have always said).
 std::int32_t TVektorArray::SucheUnd(std::int32_t PktIndex1, std::int32_t PktIndex2) const {
-  if (Anzahl(FAnzahl1, PktIndex1) == 0 || Anzahl(FAnzahl2, PktIndex2) == 0) return -1;
-  std::int32_t anfang = 0, ende = 0;
-  if (!SucheIndexIntBereich(FPkt1Array, PktIndex1, anfang, ende)) return -1;
-  for (std::int32_t p = anfang; p <= ende; ++p) {
-    const std::int32_t v = FPkt1Array.Item(p).Index;
-    if (FDatenArray.Item(v).Pkt2 == PktIndex2) return v;
-  }
-  return -1;
+  if (PktIndex1 < 0 || PktIndex2 < 0) return -1;
+  if (FPkt1Array.AnzahlAn(PktIndex1) == 0 || FPkt2Array.AnzahlAn(PktIndex2) == 0) return -1;
+  std::int32_t gefunden = -1;
+  FPkt1Array.Durchlaufe(PktIndex1, [&](std::int32_t v) {
+    if (FDatenArray.Item(v).Pkt2 != PktIndex2) return false;
+    gefunden = v;
+    return true;
+  });
+  return gefunden;
 }
 
 void TVektorArray::FilterErgebnisMengeUserFlagGroesser(std::int32_t Wert) {
@@ -220,7 +188,7 @@ void TVektorArray::FilterErgebnisMengeUserFlagGroesser(std::int32_t Wert) {
 }
 
 bool TVektorArray::IstEndpunkt(std::int32_t Pkt) const {
-  return Anzahl(FAnzahl1, Pkt) > 0 || Anzahl(FAnzahl2, Pkt) > 0;
+  return Pkt >= 0 && (FPkt1Array.AnzahlAn(Pkt) > 0 || FPkt2Array.AnzahlAn(Pkt) > 0);
 }
 
 // Every vector whose box meets the rectangle and whose easting key lies in the band the

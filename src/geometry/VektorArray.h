@@ -21,6 +21,7 @@
 #include "geometry/BoxBaum.h"
 #include "geometry/PolyArray.h"
 #include "geometry/PunktArray.h"
+#include "geometry/PunktVektorIndex.h"
 #include "geometry/RechtsIndex.h"
 
 namespace parzella {
@@ -106,22 +107,14 @@ class TVektorArray : public TStrukturArray<TVektorArrayVektor> {
 
   const TPunktArrayPunkt& Punkt(std::int32_t Index) const;
   bool IstEndpunkt(std::int32_t Pkt) const;
-  void FuegeIndexEin(bool Erster, std::int32_t Vektor, std::int32_t Key);
-  void EntferneIndex(bool Erster, std::int32_t Vektor, std::int32_t Key);
   bool PunktAufLinie(std::int32_t Pkt);
   bool LinieAufPunkt(const TVektorArrayVektor& Vektor, std::uint8_t cArt);
   bool Schneide(const TVektorArrayVektor& Vektor, std::uint8_t cArt);
 
-  TArray<TIndexInt> FPkt1Array;
-  TArray<TIndexInt> FPkt2Array;
-  // Entries per point in FPkt1Array and FPkt2Array: most new segments end at new
-  // points, and a count of 0 answers the duplicate and end-point tests at once.
-  std::vector<std::int32_t> FAnzahl1;
-  std::vector<std::int32_t> FAnzahl2;
-  static std::int32_t Anzahl(const std::vector<std::int32_t>& a, std::int32_t Pkt) {
-    return Pkt >= 0 && static_cast<std::size_t>(Pkt) < a.size() ? a[static_cast<std::size_t>(Pkt)] : 0;
-  }
-  static void Zaehle(std::vector<std::int32_t>& a, std::int32_t Pkt, std::int32_t Delta);
+  // The vectors per start point and per end point; most new segments end at new points,
+  // and a count of 0 answers the duplicate and end-point tests at once.
+  PunktVektorIndex FPkt1Array;
+  PunktVektorIndex FPkt2Array;
   TBogenTab FBogenTab;
   RechtsIndex FRechtsIndexArray;
   BoxBaum FBaum;

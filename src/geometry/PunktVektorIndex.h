@@ -1,0 +1,212 @@
+// Which vectors begin (or end) at a point: the point-number index of the vector array.
+//
+// The index behaves as a list of (point, vector) entries sorted by point number, into
+// which each new entry goes at the position a bisection search of its point number
+// gives: among the entries of one point, where a new one lands depends on where the
+// bisection first meets that point's run, and that order is what the searches hand
+// out. Kept as one sorted list, every insertion would move the entries behind it.
+// Here each point keeps its own run (a slice of a common pool), and a Fenwick tree
+// over the points' entry counts tells how many entries precede a point, which is all
+// the bisection's path depends on; it is asked only when a run already holds two
+// entries or more (with one, the bisection lands on it; with none, there is no choice).
+//
+// Point numbers are dense from 1; a number below 0 or far beyond the numbers seen so far
+// goes to an ordered side table, so that no number can make the dense tables explode.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "core/StrukturHeader.h"
+
+namespace parzella {
+
+class PunktVektorIndex {
+ public:
+  void Clear() {
+    laeufe_.clear();
+    fenwick_.clear();
+    pool_.clear();
+    seite_.clear();
+    gesamt_ = 0;
+  }
+
+  // Number of entries.
+  std::int32_t Anzahl() const { return gesamt_; }
+  // Number of entries of point Key.
+  std::int32_t AnzahlAn(std::int32_t Key) const {
+    if (Dicht(Key)) return laeufe_[static_cast<std::size_t>(Key)].anzahl;
+    const auto it = seite_.find(Key);
+    return it == seite_.end() ? 0 : static_cast<std::int32_t>(it->second.size());
+  }
+
+  // Calls f(vektor) for the entries of point Key in index order; f returns true to stop.
+  template <class F>
+  void Durchlaufe(std::int32_t Key, F&& f) const {
+    if (Dicht(Key)) {
+      const Lauf& l = laeufe_[static_cast<std::size_t>(Key)];
+      for (std::int32_t i = 0; i < l.anzahl; ++i)
+        if (f(pool_[static_cast<std::size_t>(l.anfang + i)])) return;
+      return;
+    }
+    const auto it = seite_.find(Key);
+    if (it == seite_.end()) return;
+    for (std::int32_t v : it->second)
+      if (f(v)) return;
+  }
+
+  // Calls f(key, vektor) for every entry in index order (by point number, then run).
+  template <class F>
+  void FuerJeden(F&& f) const {
+    auto it = seite_.begin();
+    for (; it != seite_.end() && it->first < 0; ++it)
+      for (std::int32_t v : it->second) f(it->first, v);
+    for (std::size_t k = 0; k < laeufe_.size(); ++k) {
+      const Lauf& l = laeufe_[k];
+      for (std::int32_t i = 0; i < l.anzahl; ++i)
+        f(static_cast<std::int32_t>(k), pool_[static_cast<std::size_t>(l.anfang + i)]);
+    }
+    for (; it != seite_.end(); ++it)
+      for (std::int32_t v : it->second) f(it->first, v);
+  }
+
+  // The largest point number with an entry (Anzahl() > 0).
+  std::int32_t GroessterKey() const {
+    if (!seite_.empty() && seite_.rbegin()->first >= 0)
+      return seite_.rbegin()->first;
+    for (std::size_t k = laeufe_.size(); k > 0; --k)
+      if (laeufe_[k - 1].anzahl > 0) return static_cast<std::int32_t>(k - 1);
+    return seite_.empty() ? 0 : seite_.rbegin()->first;
+  }
+
+  // Files vektor under point Key at the place the bisection of the sorted list gives.
+  void Einfuegen(std::int32_t Vektor, std::int32_t Key) {
+    if (!Dicht(Key)) Erweitere(Key);
+    const std::int32_t laenge = AnzahlAn(Key);
+    std::int32_t stelle = 0;
+    if (laenge >= 2) {
+      const std::int32_t vor = Davor(Key);
+      const std::int32_t r = BisektionUeberLauf(gesamt_, vor, vor + laenge);
+      stelle = (r < 0 ? -r : r) - vor - 1;
+    }
+    if (Dicht(Key)) {
+      FuegeInLaufEin(static_cast<std::size_t>(Key), stelle, Vektor);
+      for (std::size_t i = static_cast<std::size_t>(Key) + 1; i <= fenwick_.size(); i += i & (~i + 1))
+        ++fenwick_[i - 1];
+    } else {
+      auto& lauf = seite_[Key];
+      lauf.insert(lauf.begin() + stelle, Vektor);
+    }
+    ++gesamt_;
+  }
+
+  // Removes the first entry of vektor under point Key; nothing when there is none.
+  void Entfernen(std::int32_t Vektor, std::int32_t Key) {
+    if (Dicht(Key)) {
+      Lauf& l = laeufe_[static_cast<std::size_t>(Key)];
+      for (std::int32_t i = 0; i < l.anzahl; ++i) {
+        auto* a = &pool_[static_cast<std::size_t>(l.anfang)];
+        if (a[i] != Vektor) continue;
+        std::copy(a + i + 1, a + l.anzahl, a + i);
+        --l.anzahl;
+        for (std::size_t j = static_cast<std::size_t>(Key) + 1; j <= fenwick_.size(); j += j & (~j + 1))
+          --fenwick_[j - 1];
+        --gesamt_;
+        return;
+      }
+      return;
+    }
+    const auto it = seite_.find(Key);
+    if (it == seite_.end()) return;
+    const auto v = std::find(it->second.begin(), it->second.end(), Vektor);
+    if (v == it->second.end()) return;
+    it->second.erase(v);
+    if (it->second.empty()) seite_.erase(it);
+    --gesamt_;
+  }
+
+ private:
+  struct Lauf {
+    std::int32_t anfang = 0;  // first slot in pool_
+    std::int32_t anzahl = 0;
+    std::int32_t platz = 0;  // slots reserved from anfang
+  };
+
+  bool Dicht(std::int32_t Key) const {
+    return Key >= 0 && static_cast<std::size_t>(Key) < laeufe_.size();
+  }
+
+  // Makes Key dense when it lies not far beyond the dense range or the number of entries
+  // (so a stray number costs no more than the entries themselves); the side table's
+  // entries that the range then covers move over.
+  void Erweitere(std::int32_t Key) {
+    if (Key < 0) return;
+    const std::size_t alt = laeufe_.size();
+    const auto k = static_cast<std::size_t>(Key);
+    if (k >= 2 * alt + 65536 && k >= 8 * static_cast<std::size_t>(gesamt_)) return;
+    std::size_t neu = std::max<std::size_t>(alt * 2, 1024);
+    while (neu <= static_cast<std::size_t>(Key)) neu *= 2;
+    laeufe_.resize(neu);
+    // Rebuilt from the counts: each node adds its children's sums.
+    fenwick_.assign(neu, 0);
+    for (std::size_t i = 1; i <= neu; ++i) {
+      fenwick_[i - 1] += laeufe_[i - 1].anzahl;
+      const std::size_t eltern = i + (i & (~i + 1));
+      if (eltern <= neu) fenwick_[eltern - 1] += fenwick_[i - 1];
+    }
+    for (auto it = seite_.lower_bound(static_cast<std::int32_t>(alt));
+         it != seite_.end() && static_cast<std::size_t>(it->first) < neu;) {
+      std::int32_t stelle = 0;
+      for (std::int32_t v : it->second) {
+        FuegeInLaufEin(static_cast<std::size_t>(it->first), stelle++, v);
+        for (std::size_t j = static_cast<std::size_t>(it->first) + 1; j <= neu; j += j & (~j + 1))
+          ++fenwick_[j - 1];
+      }
+      it = seite_.erase(it);
+    }
+  }
+
+  // Entries before point Key's run.
+  std::int32_t Davor(std::int32_t Key) const {
+    std::int32_t n = 0;
+    auto it = seite_.begin();
+    for (; it != seite_.end() && it->first < std::min(Key, 0); ++it)
+      n += static_cast<std::int32_t>(it->second.size());
+    if (Key < 0) return n;
+    for (; it != seite_.end() && it->first < 0; ++it) n += static_cast<std::int32_t>(it->second.size());
+    const std::size_t grenze = std::min(static_cast<std::size_t>(Key), laeufe_.size());
+    for (std::size_t i = grenze; i > 0; i -= i & (~i + 1)) n += fenwick_[i - 1];
+    if (Dicht(Key)) return n;
+    for (auto jt = seite_.lower_bound(static_cast<std::int32_t>(laeufe_.size()));
+         jt != seite_.end() && jt->first < Key; ++jt)
+      n += static_cast<std::int32_t>(jt->second.size());
+    return n;
+  }
+
+  void FuegeInLaufEin(std::size_t Key, std::int32_t Stelle, std::int32_t Vektor) {
+    Lauf& l = laeufe_[Key];
+    if (l.anzahl == l.platz) {
+      // Move the run to the end of the pool with twice the room; the old slots are left.
+      const std::int32_t platz = std::max(2, l.platz * 2);
+      const auto anfang = static_cast<std::int32_t>(pool_.size());
+      pool_.resize(pool_.size() + static_cast<std::size_t>(platz));
+      std::copy(pool_.begin() + l.anfang, pool_.begin() + l.anfang + l.anzahl, pool_.begin() + anfang);
+      l.anfang = anfang;
+      l.platz = platz;
+    }
+    auto* a = &pool_[static_cast<std::size_t>(l.anfang)];
+    std::copy_backward(a + Stelle, a + l.anzahl, a + l.anzahl + 1);
+    a[Stelle] = Vektor;
+    ++l.anzahl;
+  }
+
+  std::vector<Lauf> laeufe_;          // per point number (dense range)
+  std::vector<std::int32_t> fenwick_;  // entry counts per point, Fenwick order, 1-based
+  std::vector<std::int32_t> pool_;
+  std::map<std::int32_t, std::vector<std::int32_t>> seite_;  // numbers outside the dense range
+  std::int32_t gesamt_ = 0;
+};
+
+}  // namespace parzella
