@@ -169,7 +169,11 @@ void TFM0Schreiber::Schliesse() {
   }
 }
 
-void TFM0Schreiber::EinheitGezaehlt() { Bestaetige(); }
+void TFM0Schreiber::EinheitGezaehlt() {
+  // Committed and closed: between units the file is complete and free.
+  Bestaetige();
+  Schliesse();
+}
 
 void TFM0Schreiber::Abbruch() {
   ebene_.reset();

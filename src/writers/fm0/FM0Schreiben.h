@@ -4,7 +4,7 @@
 //
 // One connection ("FM0Connection") per unit: the unit's rows stay uncommitted until the
 // unit has gone through every target and the run has counted its keys, then they are
-// committed. A unit that fails is dropped whole, so the file holds exactly the
+// committed and the connection is closed. A unit that fails is dropped whole, so the file holds exactly the
 // communities whose keys the counters have counted, and a process killed in community k
 // leaves a file with communities 1 to k-1 that every reader opens.
 #pragma once
