@@ -483,7 +483,7 @@ def main():
             fehler.append(f"later target failing: the warehouse kept parcels of {sorted({z['KG'] for z in d4['GST']})}")
 
         # A catalogue whose feature column is "Name" (older warehouses): the geometry
-        # column is found through it all the same.
+        # column is found through it all the same; the columns are found in any case.
         rezept = open(os.path.join(QUELLE, "data", "vorlagen", "fm0_warehouse.schema"), encoding="utf-8").read()
         zeilen, block = [], None
         for z in rezept.splitlines():
@@ -493,7 +493,8 @@ def main():
                 z = z.replace("spalte FeatureName ", "spalte Name ").replace(": FeatureName", ": Name")
                 z = z.replace("  FeatureName = ", "  Name = ")
             zeilen.append(z)
-        rezept = "\n".join(zeilen) + "\n"
+        # Column names in another letter case, umlauts included.
+        rezept = "\n".join(zeilen).replace("spalte Fläche ", "spalte FLÄCHE ") + "\n"
         open(os.path.join(tmp, "alt.schema"), "w", encoding="utf-8").write(rezept)
         subprocess.run([os.path.join(PROGRAMM, "mdbvorlage"), "-o", os.path.join(tmp, "alt"),
                         os.path.join(tmp, "alt.schema")], check=True, capture_output=True)

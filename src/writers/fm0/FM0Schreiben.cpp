@@ -27,10 +27,9 @@ using jet::TJetWert;
 
 namespace {
 
+// Names compare without regard to letter case, umlauts included ("Fläche", "FLÄCHE").
 bool GleichOhneGross(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+  return a == b || AnsiGross(Utf8ToAnsi(a)) == AnsiGross(Utf8ToAnsi(b));
 }
 
 TJetWert Wert(const std::optional<std::int32_t>& v) { return v ? TJetWert(*v) : TJetWert(); }
