@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "TestHilfen.h"
+#include "core/Fehler.h"
 #include "geometry/PolyArray.h"
 #include "geometry/PolylineArray.h"
 #include "geometry/PunktArray.h"
@@ -485,4 +486,40 @@ TEST(GDBLauf, YesReplacesTheFileByTheDataTemplateNoAppends) {
     EXPECT_EQ(index.Zeilen(), gp.size()) << "one key per written point";
   }
   EXPECT_EQ(zeilen("DKM_KAT_GEM").size(), 4u) << "two communities, two runs";
+}
+
+namespace {
+
+// A later target that fails in the second unit.
+struct ZweiteEinheitScheitert : TZielSchreiber {
+  int einheiten = 0;
+  void SchreibeEinheit(const std::string& Einheit) override {
+    if (++einheiten == 2) throw EFehler("Ziel gescheitert in " + Einheit);
+  }
+};
+
+}  // namespace
+
+// A community is committed once it has gone through every target: a later target that
+// fails in the second community leaves the file with the first one only.
+TEST(GDBLauf, ACommunityThatFailsInALaterTargetIsDropped) {
+  TempOrdner t;
+  const std::string datei = t / "DKM.mdb";
+  fs::copy_file(kVorlage, datei);
+  GDBLauf l(datei);
+  l.m->SetzeZiel(TZiel::SQLServer, std::make_unique<ZweiteEinheitScheitert>());
+  l.m->Ziele[static_cast<std::size_t>(TZiel::SQLServer)] = true;
+  const std::string f = l.Lauf();
+  EXPECT_NE(f.find("Ziel gescheitert"), std::string::npos) << f;
+  jet::TAdoVerbindung v;
+  v.Oeffne(datei);
+  jet::TAdoTabelle kg(v);
+  kg.TabellenName = "DKM_KAT_GEM";
+  kg.Oeffne();
+  EXPECT_EQ(kg.Zeilen(), 1u);
+  jet::TAdoTabelle idx(v);
+  idx.TabellenName = "DKM_KAT_GEM_SHAPE_Index";
+  idx.Oeffne();
+  EXPECT_EQ(idx.Zeilen(), 1u);
+  EXPECT_FALSE(fs::exists(datei + "-journal"));
 }

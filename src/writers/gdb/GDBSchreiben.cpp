@@ -219,6 +219,8 @@ bool TGDBSchreiber::InPunktindex(const std::string& Tabelle, const std::string& 
 
 void TGDBSchreiber::SchreibeEinheit(const std::string& Einheit) {
   if (!offen_ || !stufen_.Struktur()) return;
+  // A unit before that was not counted (it cannot happen in a run) is not the file's.
+  Abbruch();
   m_.Protokolliere("*** ESRI Geodatabase ***");
   KopiereVorlage();
   Verbinde();
@@ -236,12 +238,17 @@ void TGDBSchreiber::SchreibeEinheit(const std::string& Einheit) {
     Abbruch();
     Fehler(e);
   }
-  // the community is on the disk, complete
+}
+
+void TGDBSchreiber::EinheitGezaehlt() {
+  // The unit has gone through every target: committed and closed, the community is on
+  // the disk, complete, and the file is free between units.
   Schliesse();
 }
 
 void TGDBSchreiber::SchliesseLauf() {
   if (!offen_) return;
+  Abbruch();
   m_.Protokolliere("*** ESRI Geodatabase ***");
   KopiereVorlage();
   Verbinde();

@@ -5,10 +5,12 @@
 // automatic numbers; rows of later communities and later runs continue them.
 //
 // Each step (a community, the end of the run) opens its own connection
-// ("GDBConnection") and commits when it closes: at the end of every community step the
-// file on disk is complete and consistent, so a process killed in community k leaves
-// communities 1 to k-1 readable. A step that fails is dropped whole: the file stays as
-// it was before the step, and the error names the file and the table.
+// ("GDBConnection"). A community's rows are committed, and the connection closed, when
+// the unit has gone through every target and is counted; the end step commits when it
+// closes. So the file on disk is complete and consistent between units, and a process
+// killed in community k leaves communities 1 to k-1 readable. A community that fails (in
+// this or a later target) is dropped whole: the file stays as it was before it, and an
+// error of this target names the file and the table.
 #pragma once
 
 #include <memory>
@@ -34,6 +36,7 @@ class TGDBSchreiber : public TEbenenSchreiber {
 
   void Oeffne() override;
   void SchreibeEinheit(const std::string& Einheit) override;
+  void EinheitGezaehlt() override;
   void SchliesseLauf() override;
   void Abbruch() override;
 
