@@ -3,13 +3,18 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "TestHilfen.h"
 #include "core/Fehler.h"
 #include "run/HauptModell.h"
+#include "run/KGAnalyse.h"
+#include "topology/CodeTabellen.h"
+#include "topology/TopologieStufen.h"
 
 namespace testhilfen {
 
@@ -85,6 +90,45 @@ struct ModellUmgebung {
     m->SetzeStufen(std::move(s));
   }
   std::vector<std::string> Protokoll() const { return m->Protokoll.Zeilen(); }
+};
+
+// The real stages over the build's program folder, with the drawing of one community
+// damaged when the run reads it, and one target: what a target keeps when a later
+// community of the run cannot be read.
+struct KaputteStufen : parzella::TTopologieStufen {
+  using parzella::TTopologieStufen::TTopologieStufen;
+  std::string kaputt;
+  void LadeKG(const std::string& KG, parzella::TFormat Format) override {
+    if (KG == kaputt) throw parzella::EEingabeFehler(KG + ".dxf, Zeile 7: abgeschnitten");
+    parzella::TTopologieStufen::LadeKG(KG, Format);
+  }
+};
+
+struct LaufMitKaputterKG {
+  FakeDialoge dialoge;
+  std::unique_ptr<parzella::THauptModell> m;
+  KaputteStufen* stufen = nullptr;
+
+  // LaufMitKaputterKG l(TZiel::X, std::type_identity<TXSchreiber>{});
+  template <class Schreiber>
+  LaufMitKaputterKG(parzella::TZiel Ziel, std::type_identity<Schreiber>) {
+    parzella::TEinstellungen e;
+    e.TextTab = PARZELLA_BIN_DIR "/TEXTKONVERTIERUNG.TAB";
+    m = std::make_unique<parzella::THauptModell>(PARZELLA_BIN_DIR, e, dialoge);
+    auto codes = std::make_unique<parzella::TCodeTabellen>();
+    codes->Lade(m->ExePfad);
+    m->SetzeCodeTabellen(std::move(codes));
+    auto s = std::make_unique<KaputteStufen>(*m);
+    auto a = std::make_unique<parzella::TBlattLieferungsAnalyse>();
+    s->SetzeBlattAnalyse(&a->Blatt());
+    stufen = s.get();
+    m->SetzeZiel(Ziel, std::make_unique<Schreiber>(*m, *s));
+    m->SetzeStufen(std::move(s));
+    m->SetzeAnalyse(std::move(a));
+    m->Ziele[static_cast<std::size_t>(Ziel)] = true;
+  }
+  LaufMitKaputterKG(const LaufMitKaputterKG&) = delete;
+  LaufMitKaputterKG& operator=(const LaufMitKaputterKG&) = delete;
 };
 
 }  // namespace testhilfen

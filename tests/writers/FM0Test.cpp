@@ -23,36 +23,8 @@ namespace {
 
 const std::string kBasis = std::string(PARZELLA_TEST_DATA) + "/dkm/basis";
 
-// The stages, with the drawing of one community damaged when the run reads it.
-struct KaputteStufen : TTopologieStufen {
-  using TTopologieStufen::TTopologieStufen;
-  std::string kaputt;
-  void LadeKG(const std::string& KG, TFormat Format) override {
-    if (KG == kaputt) throw EEingabeFehler(KG + ".dxf, Zeile 7: abgeschnitten");
-    TTopologieStufen::LadeKG(KG, Format);
-  }
-};
-
-struct Modell {
-  testhilfen::FakeDialoge dialoge;
-  std::unique_ptr<THauptModell> m;
-  KaputteStufen* stufen = nullptr;
-  Modell() {
-    TEinstellungen e;
-    e.TextTab = PARZELLA_BIN_DIR "/TEXTKONVERTIERUNG.TAB";
-    m = std::make_unique<THauptModell>(PARZELLA_BIN_DIR, e, dialoge);
-    auto codes = std::make_unique<TCodeTabellen>();
-    codes->Lade(m->ExePfad);
-    m->SetzeCodeTabellen(std::move(codes));
-    auto s = std::make_unique<KaputteStufen>(*m);
-    auto a = std::make_unique<TBlattLieferungsAnalyse>();
-    s->SetzeBlattAnalyse(&a->Blatt());
-    stufen = s.get();
-    m->SetzeZiel(TZiel::FM0, std::make_unique<TFM0Schreiber>(*m, *s));
-    m->SetzeStufen(std::move(s));
-    m->SetzeAnalyse(std::move(a));
-    m->Ziele[static_cast<std::size_t>(TZiel::FM0)] = true;
-  }
+struct Modell : testhilfen::LaufMitKaputterKG {
+  Modell() : LaufMitKaputterKG(TZiel::FM0, std::type_identity<TFM0Schreiber>{}) {}
 };
 
 // Parcels of the file by community.

@@ -413,6 +413,26 @@ TEST(GpkgLauf, OwnersAsTheyCameAndAFailedSecondCommunityLeavesAValidFileWithTheF
   }
 }
 
+// A community whose drawing turns out damaged when it is read fails before any target
+// writes it; the community before it, complete and counted, stays in the file.
+TEST(GpkgLauf, ACommunityThatCannotBeReadLeavesTheOneBeforeInTheFile) {
+  TempOrdner t;
+  testhilfen::LaufMitKaputterKG u(TZiel::GeoPackage, std::type_identity<TGpkgSchreiber>{});
+  u.m->WaehleFormat(TFormat::DXFStiKG);
+  u.m->DoOrdnerDazu(std::string(PARZELLA_TEST_DATA) + "/dkm/basis/KG");
+  u.m->DoKGAnalyse(true);
+  u.stufen->kaputt = "14169";
+  u.m->GPKGDatei = t / "kg.gpkg";
+  ASSERT_TRUE(fs::copy_file(std::string(PARZELLA_BIN_DIR) + "/GeoPackage/Parzella.gpkg", u.m->GPKGDatei));
+  EXPECT_THROW(u.m->DoParzella(*u.m->AlleKGzuKGAuswahl()), EEingabeFehler);
+  const std::string b = t / "kg.gpkg";
+  EXPECT_EQ(Eins(b, "pragma integrity_check"), "ok");
+  EXPECT_EQ(Abfrage(b, "select KG from DKM_KAT_GEM"), (std::vector<std::string>{"14168"}));
+  EXPECT_GT(std::stoi(Eins(b, "select count(*) from DKM_GST where KG = 14168")), 20);
+  EXPECT_EQ(Eins(b, "select feature_count from gpkg_ogr_contents where table_name = 'DKM_GST'"),
+            Eins(b, "select count(*) from DKM_GST"));
+}
+
 // ---------------------------------------------------------------------------------
 // Files the run cannot write into, chosen in the window: the run fails and says which.
 

@@ -199,8 +199,6 @@ void TGpkgSchreiber::Geometrie(TGpkgAnweisung& A, const std::string& Tabelle, co
 void TGpkgSchreiber::SchreibeEinheit(const std::string& Einheit) {
   if (!offen_ || !stufen_.Struktur()) return;
   Verbinde();
-  // The unit before has gone through every target: it is final now.
-  Bestaetige();
   Beginne();
   if (verzeichnet_) Entferne();
   m_.SetUmbildungZiel();
@@ -210,6 +208,12 @@ void TGpkgSchreiber::SchreibeEinheit(const std::string& Einheit) {
   SchreibeFlaechenUndGrenzen(q, Einheit);
   m_.Protokolliere("exportiere Grenzpunkte");
   SchreibeGP(q);
+}
+
+// The unit has gone through every target and is counted: it is final now. Until then a
+// fault anywhere in the unit drops its rows, and only its rows.
+void TGpkgSchreiber::EinheitGezaehlt() {
+  if (db_) Bestaetige();
 }
 
 void TGpkgSchreiber::SchreibeKG(const TAusgabeQuelle& Q) {

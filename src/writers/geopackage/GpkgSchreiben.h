@@ -30,6 +30,7 @@ class TGpkgSchreiber : public TEbenenSchreiber {
 
   void Oeffne() override;
   void SchreibeEinheit(const std::string& Einheit) override;
+  void EinheitGezaehlt() override;
   void SchliesseLauf() override;
   void Abbruch() override;
   void Schliesse();
