@@ -107,6 +107,7 @@ void BoxBaum::Einfuegen(std::int32_t id, const TBox& b) {
     k = c;
   }
   knoten_[static_cast<std::size_t>(k)].eintraege.push_back({id, b});
+  knoten_[static_cast<std::size_t>(k)].eigene = static_cast<std::int32_t>(knoten_[static_cast<std::size_t>(k)].eintraege.size());
   knotenVon_[i] = k;
 }
 
@@ -122,6 +123,7 @@ void BoxBaum::Entfernen(std::int32_t id) {
       break;
     }
   }
+  knoten_[static_cast<std::size_t>(k)].eigene = static_cast<std::int32_t>(e.size());
   knotenVon_[i] = -1;
   Zaehle(k, -1);
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace parzella {
@@ -48,7 +49,8 @@ class BoxBaum {
   void Einfuegen(std::int32_t id, const TBox& b);
   void Entfernen(std::int32_t id);
 
-  // Calls f(id) for every filed box that meets q (closed intervals), in no fixed order.
+  // Calls f(id) or f(id, box) for every filed box that meets q (closed intervals), in
+  // no fixed order.
   template <class F>
   void Suche(const TBox& q, F&& f) const {
     if (wurzel_ < 0) return;
@@ -58,8 +60,14 @@ class BoxBaum {
       const Knoten& k = knoten_[static_cast<std::size_t>(stapel_.back())];
       stapel_.pop_back();
       if (k.anzahl == 0 || !q.Trifft(k.huelle)) continue;
-      for (const Eintrag& e : k.eintraege)
-        if (q.Trifft(e.box)) f(e.id);
+      if (k.eigene > 0)
+        for (const Eintrag& e : k.eintraege)
+          if (q.Trifft(e.box)) {
+            if constexpr (std::is_invocable_v<F&, std::int32_t, const TBox&>)
+              f(e.id, e.box);
+            else
+              f(e.id);
+          }
       for (std::int32_t c : k.kind)
         if (c >= 0) stapel_.push_back(c);
     }
@@ -70,15 +78,17 @@ class BoxBaum {
     std::int32_t id;
     TBox box;
   };
-  struct Knoten {
-    double mR = 0.0, mH = 0.0;  // centre
-    double halb = 0.0;          // half the side length
-    std::int32_t kind[4] = {-1, -1, -1, -1};
-    std::int32_t eltern = -1;
-    std::int32_t anzahl = 0;  // boxes in this node and below
+  // What a search reads of a node (hull, counts, children) shares its first cache line.
+  struct alignas(64) Knoten {
     // Covers every box filed in this node and below (it does not shrink on removal):
     // a search skips whole subtrees with it.
     TBox huelle{1.0, 1.0, -1.0, -1.0};
+    std::int32_t anzahl = 0;  // boxes in this node and below
+    std::int32_t eigene = 0;  // boxes in this node itself
+    std::int32_t kind[4] = {-1, -1, -1, -1};
+    std::int32_t eltern = -1;
+    double mR = 0.0, mH = 0.0;  // centre
+    double halb = 0.0;          // half the side length
     std::vector<Eintrag> eintraege;
   };
 

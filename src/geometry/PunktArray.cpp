@@ -18,8 +18,10 @@ TPunktUmrechnung& Standard() {
 
 void SetzeStandardUmrechnung(TPunktUmrechnung Umrechnung) { Standard() = std::move(Umrechnung); }
 
+// Grid cells of a quarter metre: a snap search with the usual centimetre tolerances
+// then mostly looks into one cell, and a cell still holds only a few points.
 TPunktArray::TPunktArray(std::int32_t BlockSize, double Toleranz)
-    : TStrukturArray(BlockSize), FRechtsIndexArray(BlockSize), FSnapToleranz(Toleranz) {}
+    : TStrukturArray(BlockSize), FRechtsIndexArray(BlockSize), FRaster(0.25), FSnapToleranz(Toleranz) {}
 
 void TPunktArray::Clear() {
   TStrukturArray::Clear();

@@ -12,18 +12,13 @@ constexpr std::uint64_t kOben = (std::uint64_t{1} << 63) - 1;
 
 void RechtsIndex::Clear() {
   eintraege_.Clear();
-  key_.clear();
-  rang_.clear();
+  satz_.clear();
 }
 
 void RechtsIndex::Merke(std::int32_t Index, double Key, std::uint64_t Rang) {
   const auto i = static_cast<std::size_t>(Index - 1);
-  if (i >= rang_.size()) {
-    rang_.resize(std::max(i + 1, rang_.size() * 3 / 2 + 16), 0);
-    key_.resize(rang_.size(), 0.0);
-  }
-  key_[i] = Key;
-  rang_[i] = Rang;
+  if (i >= satz_.size()) satz_.resize(std::max(i + 1, satz_.size() * 3 / 2 + 16));
+  satz_[i] = {Key, Rang};
 }
 
 void RechtsIndex::EinfuegenSortiert(std::int32_t Index, double Key) {
@@ -71,7 +66,7 @@ void RechtsIndex::NeuerRang(std::int32_t pos, double Key, std::int32_t Index) {
       if (p > ende) break;
       TRechtsIndexEintrag& e = eintraege_.Ref(p);
       e.Rang = naechster;
-      rang_[static_cast<std::size_t>(e.Index - 1)] = naechster;
+      satz_[static_cast<std::size_t>(e.Index - 1)].rang = naechster;
       naechster += abstand;
     }
   }
@@ -81,7 +76,7 @@ void RechtsIndex::NeuerRang(std::int32_t pos, double Key, std::int32_t Index) {
 
 std::int32_t RechtsIndex::Position(std::int32_t Index) const {
   const double key = KeyVon(Index);
-  const std::uint64_t rang = rang_[static_cast<std::size_t>(Index - 1)];
+  const std::uint64_t rang = satz_[static_cast<std::size_t>(Index - 1)].rang;
   const std::int32_t vor = eintraege_.PartitionPoint([&](const TRechtsIndexEintrag& e) {
     return e.Key < key || (e.Key == key && e.Rang < rang);
   });
@@ -93,7 +88,7 @@ void RechtsIndex::Entfernen(std::int32_t Index) {
   if (!Enthaelt(Index)) return;
   const std::int32_t pos = Position(Index);
   if (pos > 0) eintraege_.DeleteItem(pos);
-  rang_[static_cast<std::size_t>(Index - 1)] = 0;
+  satz_[static_cast<std::size_t>(Index - 1)].rang = 0;
 }
 
 void RechtsIndex::Aufbauen(const std::vector<std::pair<std::int32_t, double>>& Eintraege) {

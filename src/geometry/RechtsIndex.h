@@ -47,18 +47,18 @@ class RechtsIndex {
   void Aufbauen(const std::vector<std::pair<std::int32_t, double>>& Eintraege);
 
   bool Enthaelt(std::int32_t Index) const {
-    return Index >= 1 && static_cast<std::size_t>(Index) <= rang_.size() &&
-           rang_[static_cast<std::size_t>(Index - 1)] != 0;
+    return Index >= 1 && static_cast<std::size_t>(Index) <= satz_.size() &&
+           satz_[static_cast<std::size_t>(Index - 1)].rang != 0;
   }
-  double KeyVon(std::int32_t Index) const { return key_[static_cast<std::size_t>(Index - 1)]; }
+  double KeyVon(std::int32_t Index) const { return satz_[static_cast<std::size_t>(Index - 1)].key; }
   // The current position of record Index's entry (it must have one).
   std::int32_t Position(std::int32_t Index) const;
   // True when record a's entry comes before record b's.
   bool Vor(std::int32_t a, std::int32_t b) const {
-    const double ka = KeyVon(a);
-    const double kb = KeyVon(b);
-    if (ka != kb) return ka < kb;
-    return rang_[static_cast<std::size_t>(a - 1)] < rang_[static_cast<std::size_t>(b - 1)];
+    const Satz& sa = satz_[static_cast<std::size_t>(a - 1)];
+    const Satz& sb = satz_[static_cast<std::size_t>(b - 1)];
+    if (sa.key != sb.key) return sa.key < sb.key;
+    return sa.rang < sb.rang;
   }
 
  private:
@@ -66,9 +66,13 @@ class RechtsIndex {
   void NeuerRang(std::int32_t pos, double Key, std::int32_t Index);
 
   TArray<TRechtsIndexEintrag> eintraege_;
-  // Per record (position Index - 1): key and rank of its entry, rank 0 = no entry.
-  std::vector<double> key_;
-  std::vector<std::uint64_t> rang_;
+  // Per record (position Index - 1): key and rank of its entry, rank 0 = no entry; side
+  // by side, as a comparison reads both.
+  struct Satz {
+    double key = 0.0;
+    std::uint64_t rang = 0;
+  };
+  std::vector<Satz> satz_;
 };
 
 }  // namespace parzella

@@ -204,9 +204,9 @@ void TVektorArray::SucheBereich(double RechtsMin, double RechtsMax, double HochM
   FSuBereichOffen = true;
   const double unten = RechtsMin - FLaengeMax - 2 * FSnapToleranz;
   const double oben = RechtsMax + 2 * FSnapToleranz;
-  FBaum.Suche(FSuBereich, [&](std::int32_t v) {
-    const double key = FRechtsIndexArray.KeyVon(v);
-    if (key >= unten && key <= oben) FBereichErgebnisArray.push_back(v);
+  // The easting key of a filed vector is the west edge of its filed box.
+  FBaum.Suche(FSuBereich, [&](std::int32_t v, const TBox& box) {
+    if (box.RechtsMin >= unten && box.RechtsMin <= oben) FBereichErgebnisArray.push_back(v);
   });
   if (FBereichErgebnisArray.size() > 1)
     std::sort(FBereichErgebnisArray.begin(), FBereichErgebnisArray.end(),
@@ -258,13 +258,14 @@ bool TVektorArray::PunktAufLinie(std::int32_t Pkt) {
 bool TVektorArray::LinieAufPunkt(const TVektorArrayVektor& Vektor, std::uint8_t cArt) {
   const std::int32_t A = Vektor.Pkt1;
   const std::int32_t B = Vektor.Pkt2;
+  if (FBereichErgebnisArray.empty()) return false;
+  const TPunktArrayPunkt a = Punkt(A);
+  const TPunktArrayPunkt b = Punkt(B);
   for (std::size_t k = 0; k < FBereichErgebnisArray.size(); ++k) {
-    const TVektorArrayVektor v = FDatenArray.Item(FBereichErgebnisArray[k]);
+    const TVektorArrayVektor& v = FDatenArray.Item(FBereichErgebnisArray[k]);
     for (const std::int32_t Q : {v.Pkt1, v.Pkt2}) {
       if (Q == A || Q == B) continue;
-      const TPunktArrayPunkt q = Punkt(Q);
-      const TPunktArrayPunkt a = Punkt(A);
-      const TPunktArrayPunkt b = Punkt(B);
+      const TPunktArrayPunkt& q = Punkt(Q);
       if (AbstandPunktGerade(q.Rechts, q.Hoch, a.Rechts, a.Hoch, b.Rechts, b.Hoch) >
           FSnapToleranz / 2)
         continue;
