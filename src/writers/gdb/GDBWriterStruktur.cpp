@@ -1,5 +1,6 @@
 #include "writers/gdb/GDBWriterStruktur.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/jet/Ado.h"

@@ -56,10 +56,6 @@ void TStrukturToShape::PutInt(std::int32_t i) {
   FOffset += 4;
 }
 
-void TStrukturToShape::PutIntAt(std::int32_t Pos, std::int32_t i) {
-  Schreibe32(&FGeometry[static_cast<std::size_t>(Pos)], static_cast<std::uint32_t>(i));
-}
-
 void TStrukturToShape::PutDouble(double d) {
   EnsureCapacity(8);
   std::uint64_t u;

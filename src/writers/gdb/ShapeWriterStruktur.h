@@ -64,7 +64,6 @@ class TStrukturToShape : public TWriterStruktur {
   void EnsureCapacity(std::int32_t n);
   void PutInt(std::int32_t i);
   void PutDouble(double d);
-  void PutIntAt(std::int32_t Pos, std::int32_t i);
   void Weite(double X, double Y);
   bool BoegenBehalten(bool HatArc) const;
   void SchreibePunkte(std::int32_t Anfang, std::int32_t Ende, bool HatArc);
