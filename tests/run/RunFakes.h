@@ -109,10 +109,12 @@ struct LaufMitKaputterKG {
   std::unique_ptr<parzella::THauptModell> m;
   KaputteStufen* stufen = nullptr;
 
-  // LaufMitKaputterKG l(TZiel::X, std::type_identity<TXSchreiber>{});
+  // LaufMitKaputterKG l(TZiel::X, std::type_identity<TXSchreiber>{}); the settings are
+  // their defaults.
   template <class Schreiber>
   LaufMitKaputterKG(parzella::TZiel Ziel, std::type_identity<Schreiber>) {
     parzella::TEinstellungen e;
+    for (const auto& k : parzella::EinstellungsSchluessel()) parzella::SetzeEinstellung(e, k, k.Vorgabe);
     e.TextTab = PARZELLA_BIN_DIR "/TEXTKONVERTIERUNG.TAB";
     m = std::make_unique<parzella::THauptModell>(PARZELLA_BIN_DIR, e, dialoge);
     auto codes = std::make_unique<parzella::TCodeTabellen>();

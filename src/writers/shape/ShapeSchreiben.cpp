@@ -140,13 +140,18 @@ void TShapeSchreiber::Linie(TShapeEbene& E, double X, double Y, double Halb, dou
 
 // ---------------------------------------------------------------------------------
 
+// The unit has gone through every target and is counted: its records and point keys
+// are final. Until then a fault anywhere in the unit takes them back, and only them.
+void TShapeSchreiber::EinheitGezaehlt() {
+  for (auto& [n, e] : ebenen_) e->MerkeEinheit();
+  neueSchluessel_.clear();
+}
+
 void TShapeSchreiber::SchreibeEinheit(const std::string& Einheit) {
   if (!stufen_.Struktur()) return;
   // The meridian of the data is known once the first unit is read.
   m_.SetUmbildungZiel();
   prj_ = m_.ExePfad + "Shape/" + PrjDatei(m_.UmbildungZiel);
-  for (auto& [n, e] : ebenen_) e->MerkeEinheit();
-  neueSchluessel_.clear();
   m_.Protokolliere("*** Shape ***");
   const TAusgabeQuelle q = Quelle();
   SchreibeFlaechenUndGrenzen(q, Einheit);

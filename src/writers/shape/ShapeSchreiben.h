@@ -27,6 +27,7 @@ class TShapeSchreiber : public TEbenenSchreiber {
 
   void Oeffne() override;
   void SchreibeEinheit(const std::string& Einheit) override;
+  void EinheitGezaehlt() override;
   void SchliesseLauf() override;
   void Abbruch() override;
 

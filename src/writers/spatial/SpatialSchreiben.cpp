@@ -163,9 +163,12 @@ void TSpatialSchreiber::Uebertrage(const std::string& Name, TDatei& D) {
   D.einheit.clear();
 }
 
+// The unit has gone through every target and is counted: its lines go into the data
+// files. Until then a fault anywhere in the unit drops them, and only them.
+void TSpatialSchreiber::EinheitGezaehlt() { Uebernimm(); }
+
 void TSpatialSchreiber::SchreibeEinheit(const std::string& Einheit) {
   if (!stufen_.Struktur()) return;
-  Uebernimm();
   LeseEigenschaften();
   geo_.SRID = m_.GetSRID();
   m_.Protokolliere("*** Spatial ***");

@@ -32,6 +32,7 @@ class TSpatialSchreiber : public TEbenenSchreiber {
 
   void Oeffne() override;
   void SchreibeEinheit(const std::string& Einheit) override;
+  void EinheitGezaehlt() override;
   void SchliesseLauf() override;
   void Abbruch() override;
 

@@ -119,9 +119,12 @@ void TSQLServerSchreiber::Uebertrage(const std::string& Name, TDatei& D) {
   D.einheit.clear();
 }
 
+// The unit has gone through every target and is counted: its lines go into the data
+// files. Until then a fault anywhere in the unit drops them, and only them.
+void TSQLServerSchreiber::EinheitGezaehlt() { Uebernimm(); }
+
 void TSQLServerSchreiber::SchreibeEinheit(const std::string& Einheit) {
   if (!stufen_.Struktur()) return;
-  Uebernimm();
   srid_ = m_.GetSRID();
   m_.Protokolliere("*** SQLServer ***");
   const TAusgabeQuelle q = Quelle();

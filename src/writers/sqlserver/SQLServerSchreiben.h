@@ -28,6 +28,7 @@ class TSQLServerSchreiber : public TEbenenSchreiber {
 
   void Oeffne() override;
   void SchreibeEinheit(const std::string& Einheit) override;
+  void EinheitGezaehlt() override;
   void SchliesseLauf() override;
   void Abbruch() override;
 
