@@ -92,7 +92,17 @@ void TAdoVerbindung::Schliesse() {
   if (!db_) return;
   ++generation_;
   auto db = std::move(db_);
-  db->Schliesse();
+  try {
+    db->Schliesse();
+  } catch (...) {
+    // A commit that failed (a full disk) leaves the file as at the commit before, not
+    // retried half by the destructor.
+    try {
+      db->Verwerfe();
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
 void TAdoVerbindung::Sichere() {

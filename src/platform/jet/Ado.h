@@ -29,7 +29,8 @@ class TAdoVerbindung {
   // Opens the database the connection string names ("Data Source="); a string
   // without "=" is taken as the file name. "Mode=Read" opens for reading only.
   void Oeffne(const std::string& Verbindung);
-  // Writes every change and closes the file.
+  // Writes every change and closes the file. When that fails, the changes since the
+  // last commit are dropped and the file is as it was then.
   void Schliesse();
   // Commits every change; the connection stays open.
   void Sichere();

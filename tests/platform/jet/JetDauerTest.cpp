@@ -149,6 +149,8 @@ TEST(JetDauer, ACommitThatRunsOutOfSpaceLeavesTheFileAsItWas) {
     // room for the journal of the pages that change, not for the rows to come
     const rlimit r{static_cast<rlim_t>(groesse + 64 * 4096), static_cast<rlim_t>(groesse + 64 * 4096)};
     setrlimit(RLIMIT_FSIZE, &r);
+    // through the database object, dropping by hand; then through the connection,
+    // whose closing drops what it could not commit
     auto db = TJetDatenbank::Oeffne(datei);
     Zeilen(db->TabelleOderFehler("Flur"), 300, 3000);
     try {
@@ -158,12 +160,20 @@ TEST(JetDauer, ACommitThatRunsOutOfSpaceLeavesTheFileAsItWas) {
       if (std::string(e.what()).find(datei) == std::string::npos) _exit(3);
     }
     db->Verwerfe();
+    TAdoVerbindung v;
+    v.Oeffne(datei);
+    Zeilen(v.Datenbank().TabelleOderFehler("Flur"), 300, 3000);
+    try {
+      v.Schliesse();
+      _exit(4);
+    } catch (const EJetFehler&) {
+    }
     _exit(0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(kind, &status, 0), kind);
   ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "2: the commit succeeded, 3: the message lacks the file";
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "2, 4: the commit succeeded, 3: the message lacks the file";
   EXPECT_EQ(std::filesystem::file_size(datei), groesse);
   EXPECT_FALSE(std::filesystem::exists(TJetSeitenDatei::JournalPfad(datei)));
   EXPECT_EQ(Anzahl(datei, true), 300u);
