@@ -55,6 +55,34 @@ bool SchreibeAlles(int fd, const char* Daten, std::size_t Laenge, int& Fehlernum
 
 std::string Systemfehler(int Fehlernummer) { return std::strerror(Fehlernummer); }
 
+std::string LeseGanzeDatei(const std::string& Datei) {
+  auto fehler = [&](int e) {
+    return EDateiFehler("Datei \"" + Datei + "\" kann nicht gelesen werden: " + Systemfehler(e));
+  };
+  const int fd = ::open(Datei.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw fehler(errno);
+  struct Schliesser {
+    int fd;
+    ~Schliesser() { ::close(fd); }
+  } schliesser{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw fehler(errno);
+  if (S_ISDIR(st.st_mode)) throw fehler(EISDIR);
+  std::string inhalt;
+  if (S_ISREG(st.st_mode)) inhalt.reserve(static_cast<std::size_t>(st.st_size));
+  char puffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, puffer, sizeof puffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw fehler(errno);
+    }
+    inhalt.append(puffer, static_cast<std::size_t>(n));
+  }
+  return inhalt;
+}
+
 // A stream buffer over the temporary file that keeps the first error number.
 class TSichereDatei::TPuffer : public std::streambuf {
  public:

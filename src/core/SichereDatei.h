@@ -59,6 +59,10 @@ class TSichereDatei {
 // Writes a whole file at once through TSichereDatei.
 void SchreibeDateiSicher(const std::string& Ziel, std::string_view Inhalt);
 
+// The whole content of a file. A file that is missing, unreadable or a folder raises
+// EDateiFehler: "Datei "<Datei>" kann nicht gelesen werden: <reason>".
+std::string LeseGanzeDatei(const std::string& Datei);
+
 // The system's reason for an error number, in the user's language.
 std::string Systemfehler(int Fehlernummer);
 

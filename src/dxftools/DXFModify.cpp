@@ -501,10 +501,9 @@ bool TModify::InitModify(char Komma, std::int32_t Stellen, bool Tag, const std::
   z->Ausgabedatei = Ausgabedatei;
   // Without the template the drawing would lack the block definitions its inserts name.
   const std::string vorlage = MitTrenner(Programmordner) + kVorlage;
-  std::ifstream v(vorlage, std::ios::binary);
-  if (!v) throw EDateiFehler("Die Vorlage \"" + vorlage + "\" für DXF Modify fehlt im Programmordner.");
-  z->Vorlage.assign(std::istreambuf_iterator<char>(v), std::istreambuf_iterator<char>());
-  if (v.bad()) throw EDateiFehler("Die Vorlage \"" + vorlage + "\" kann nicht gelesen werden.");
+  if (!DateiExistiert(vorlage))
+    throw EDateiFehler("Die Vorlage \"" + vorlage + "\" für DXF Modify fehlt im Programmordner.");
+  z->Vorlage = LeseGanzeDatei(vorlage);
   const std::string ordner = z->Ausgabeordner.empty() ? DateiOrdner(Ausgabedatei) : z->Ausgabeordner;
   if (z->Ausgabeordner.empty()) {
     if (Ausgabedatei.empty()) throw EFehler("DXF Modify: keine Ausgabedatei angegeben.");

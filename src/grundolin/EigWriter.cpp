@@ -25,14 +25,6 @@ bool OhneZeilennummer(const TEig& E) {
   return id.size() >= 14 && id.substr(10, 4) == "0000";
 }
 
-std::string LeseDatei(const std::string& Datei) {
-  std::ifstream f(Datei, std::ios::binary);
-  if (!f) throw EDateiFehler("Die Datei \"" + Datei + "\" kann nicht gelesen werden.");
-  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) throw EDateiFehler("Die Datei \"" + Datei + "\" kann nicht gelesen werden.");
-  return s;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -142,7 +134,7 @@ TEigWriterLade::~TEigWriterLade() = default;
 
 void TEigWriterLade::Kopiere(const std::string& Quelle, const std::string& Ziel) {
   if (!DateiExistiert(Quelle)) return;
-  SchreibeDateiSicher(Ziel, LeseDatei(Quelle));
+  SchreibeDateiSicher(Ziel, LeseGanzeDatei(Quelle));
 }
 
 void TEigWriterLade::OeffneDateien(const std::string& Path) {

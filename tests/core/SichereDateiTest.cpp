@@ -73,6 +73,23 @@ TEST(SichereDatei, OrdnerFehltNenntDieDatei) {
   }
 }
 
+// Whole files are read as bytes; a folder or a missing file names itself and the reason
+// (a folder once escaped as the stream library's "Is a directory", naming nothing).
+TEST(LeseGanzeDatei, InhaltOderFehlerMitDateiUndGrund) {
+  TempOrdner t;
+  SchreibeDatei(t / "a.bin", std::string("x\0y\r\n", 5));
+  EXPECT_EQ(LeseGanzeDatei(t / "a.bin"), std::string("x\0y\r\n", 5));
+  for (const std::string& pfad : {std::string(t.Pfad()), std::string(t / "fehlt.txt")}) {
+    try {
+      LeseGanzeDatei(pfad);
+      ADD_FAILURE() << pfad;
+    } catch (const EDateiFehler& e) {
+      EXPECT_NE(std::string(e.what()).find("\"" + pfad + "\" kann nicht gelesen werden: "), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
 // A write that the system refuses (here the file-size limit standing in for a full
 // disk) fails at Schliesse with the file and the reason, and leaves the old file.
 TEST(SichereDatei, SchreibfehlerNenntDateiUndGrund) {

@@ -81,10 +81,7 @@ void TShapeSchreiber::Oeffne() {
 }
 
 void TShapeSchreiber::KopiereHilfsdatei(const std::string& Quelle, const std::string& Ziel) {
-  std::ifstream f(Quelle, std::ios::binary);
-  const std::string inhalt((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (!f.good() && !f.eof()) throw EDateiFehler("Die Datei \"" + Quelle + "\" kann nicht gelesen werden.");
-  SchreibeDateiSicher(Ziel, inhalt);
+  SchreibeDateiSicher(Ziel, LeseGanzeDatei(Quelle));
 }
 
 TShapeEbene& TShapeSchreiber::Ebene(const std::string& Name, int Typ, const std::vector<TDbfFeld>& Felder) {

@@ -43,9 +43,8 @@ std::string Opt(const std::optional<std::string>& v) { return v ? *v : std::stri
 std::string Einheit(double w) { return Ganz(static_cast<std::int64_t>(std::llround(w))); }
 
 std::string LeseDatei(const std::string& Datei) {
-  std::ifstream f(Datei, std::ios::binary);
-  if (!f) throw EDateiFehler(Datei + "\nnicht gefunden!");
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  if (!DateiExistiert(Datei)) throw EDateiFehler(Datei + "\nnicht gefunden!");
+  return LeseGanzeDatei(Datei);
 }
 
 }  // namespace

@@ -343,10 +343,7 @@ void TSQLServerSchreiber::SchreibeSkripte() {
   const std::string vorlagen = m_.ExePfad + "SQLServer/ControlFiles/";
   for (const auto& e : fs::directory_iterator(vorlagen)) {
     if (!e.is_regular_file()) continue;
-    std::ifstream q(e.path(), std::ios::binary);
-    const std::string inhalt((std::istreambuf_iterator<char>(q)), std::istreambuf_iterator<char>());
-    if (!q.good() && !q.eof()) throw EDateiFehler("Die Datei \"" + e.path().string() + "\" kann nicht gelesen werden.");
-    SchreibeDateiSicher(ordner_ + e.path().filename().string(), inhalt);
+    SchreibeDateiSicher(ordner_ + e.path().filename().string(), LeseGanzeDatei(e.path().string()));
   }
   const TEinstellungen& E = m_.E;
   const std::vector<std::string> tabellen = Tabellen(m_.Grundstuecksdaten, m_.Eigentuemerdaten);
