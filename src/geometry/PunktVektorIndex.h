@@ -10,6 +10,9 @@
 // the bisection's path depends on; it is asked only when a run already holds two
 // entries or more (with one, the bisection lands on it; with none, there is no choice).
 //
+// Each entry carries the vector's other end point as well, so that the search for the
+// vector between two points reads no vector record.
+//
 // Point numbers are dense from 1; a number below 0 or far beyond the numbers seen so far
 // goes to an ordered side table, so that no number can make the dense tables explode.
 #pragma once
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 #include "core/StrukturHeader.h"
@@ -42,19 +46,26 @@ class PunktVektorIndex {
     return it == seite_.end() ? 0 : static_cast<std::int32_t>(it->second.size());
   }
 
-  // Calls f(vektor) for the entries of point Key in index order; f returns true to stop.
+  // Calls f(vektor) or f(vektor, other end) for the entries of point Key in index order;
+  // f returns true to stop.
   template <class F>
   void Durchlaufe(std::int32_t Key, F&& f) const {
+    auto rufe = [&](const Eintrag& e) {
+      if constexpr (std::is_invocable_v<F&, std::int32_t, std::int32_t>)
+        return f(e.vektor, e.anderer);
+      else
+        return f(e.vektor);
+    };
     if (Dicht(Key)) {
       const Lauf& l = laeufe_[static_cast<std::size_t>(Key)];
       for (std::int32_t i = 0; i < l.anzahl; ++i)
-        if (f(pool_[static_cast<std::size_t>(l.anfang + i)])) return;
+        if (rufe(pool_[static_cast<std::size_t>(l.anfang + i)])) return;
       return;
     }
     const auto it = seite_.find(Key);
     if (it == seite_.end()) return;
-    for (std::int32_t v : it->second)
-      if (f(v)) return;
+    for (const Eintrag& e : it->second)
+      if (rufe(e)) return;
   }
 
   // Calls f(key, vektor) for every entry in index order (by point number, then run).
@@ -62,14 +73,14 @@ class PunktVektorIndex {
   void FuerJeden(F&& f) const {
     auto it = seite_.begin();
     for (; it != seite_.end() && it->first < 0; ++it)
-      for (std::int32_t v : it->second) f(it->first, v);
+      for (const Eintrag& e : it->second) f(it->first, e.vektor);
     for (std::size_t k = 0; k < laeufe_.size(); ++k) {
       const Lauf& l = laeufe_[k];
       for (std::int32_t i = 0; i < l.anzahl; ++i)
-        f(static_cast<std::int32_t>(k), pool_[static_cast<std::size_t>(l.anfang + i)]);
+        f(static_cast<std::int32_t>(k), pool_[static_cast<std::size_t>(l.anfang + i)].vektor);
     }
     for (; it != seite_.end(); ++it)
-      for (std::int32_t v : it->second) f(it->first, v);
+      for (const Eintrag& e : it->second) f(it->first, e.vektor);
   }
 
   // The largest point number with an entry (Anzahl() > 0).
@@ -81,8 +92,9 @@ class PunktVektorIndex {
     return seite_.empty() ? 0 : seite_.rbegin()->first;
   }
 
-  // Files vektor under point Key at the place the bisection of the sorted list gives.
-  void Einfuegen(std::int32_t Vektor, std::int32_t Key) {
+  // Files vektor (other end Anderer) under point Key at the place the bisection of the
+  // sorted list gives.
+  void Einfuegen(std::int32_t Vektor, std::int32_t Key, std::int32_t Anderer) {
     if (!Dicht(Key)) Erweitere(Key);
     const std::int32_t laenge = AnzahlAn(Key);
     std::int32_t stelle = 0;
@@ -92,12 +104,12 @@ class PunktVektorIndex {
       stelle = (r < 0 ? -r : r) - vor - 1;
     }
     if (Dicht(Key)) {
-      FuegeInLaufEin(static_cast<std::size_t>(Key), stelle, Vektor);
+      FuegeInLaufEin(static_cast<std::size_t>(Key), stelle, Eintrag{Vektor, Anderer});
       for (std::size_t i = static_cast<std::size_t>(Key) + 1; i <= fenwick_.size(); i += i & (~i + 1))
         ++fenwick_[i - 1];
     } else {
       auto& lauf = seite_[Key];
-      lauf.insert(lauf.begin() + stelle, Vektor);
+      lauf.insert(lauf.begin() + stelle, Eintrag{Vektor, Anderer});
     }
     ++gesamt_;
   }
@@ -108,7 +120,7 @@ class PunktVektorIndex {
       Lauf& l = laeufe_[static_cast<std::size_t>(Key)];
       for (std::int32_t i = 0; i < l.anzahl; ++i) {
         auto* a = &pool_[static_cast<std::size_t>(l.anfang)];
-        if (a[i] != Vektor) continue;
+        if (a[i].vektor != Vektor) continue;
         std::copy(a + i + 1, a + l.anzahl, a + i);
         --l.anzahl;
         for (std::size_t j = static_cast<std::size_t>(Key) + 1; j <= fenwick_.size(); j += j & (~j + 1))
@@ -120,14 +132,41 @@ class PunktVektorIndex {
     }
     const auto it = seite_.find(Key);
     if (it == seite_.end()) return;
-    const auto v = std::find(it->second.begin(), it->second.end(), Vektor);
+    const auto v = std::find_if(it->second.begin(), it->second.end(),
+                                [&](const Eintrag& e) { return e.vektor == Vektor; });
     if (v == it->second.end()) return;
     it->second.erase(v);
     if (it->second.empty()) seite_.erase(it);
     --gesamt_;
   }
 
+  // Gives the first entry of vektor under point Key a new other end.
+  void SetzeAnderen(std::int32_t Vektor, std::int32_t Key, std::int32_t Anderer) {
+    if (Dicht(Key)) {
+      const Lauf& l = laeufe_[static_cast<std::size_t>(Key)];
+      for (std::int32_t i = 0; i < l.anzahl; ++i) {
+        Eintrag& e = pool_[static_cast<std::size_t>(l.anfang + i)];
+        if (e.vektor == Vektor) {
+          e.anderer = Anderer;
+          return;
+        }
+      }
+      return;
+    }
+    const auto it = seite_.find(Key);
+    if (it == seite_.end()) return;
+    for (Eintrag& e : it->second)
+      if (e.vektor == Vektor) {
+        e.anderer = Anderer;
+        return;
+      }
+  }
+
  private:
+  struct Eintrag {
+    std::int32_t vektor = 0;
+    std::int32_t anderer = 0;
+  };
   struct Lauf {
     std::int32_t anfang = 0;  // first slot in pool_
     std::int32_t anzahl = 0;
@@ -159,7 +198,7 @@ class PunktVektorIndex {
     for (auto it = seite_.lower_bound(static_cast<std::int32_t>(alt));
          it != seite_.end() && static_cast<std::size_t>(it->first) < neu;) {
       std::int32_t stelle = 0;
-      for (std::int32_t v : it->second) {
+      for (const Eintrag& v : it->second) {
         FuegeInLaufEin(static_cast<std::size_t>(it->first), stelle++, v);
         for (std::size_t j = static_cast<std::size_t>(it->first) + 1; j <= neu; j += j & (~j + 1))
           ++fenwick_[j - 1];
@@ -185,7 +224,7 @@ class PunktVektorIndex {
     return n;
   }
 
-  void FuegeInLaufEin(std::size_t Key, std::int32_t Stelle, std::int32_t Vektor) {
+  void FuegeInLaufEin(std::size_t Key, std::int32_t Stelle, Eintrag Vektor) {
     Lauf& l = laeufe_[Key];
     if (l.anzahl == l.platz) {
       // Move the run to the end of the pool with twice the room; the old slots are left.
@@ -204,8 +243,8 @@ class PunktVektorIndex {
 
   std::vector<Lauf> laeufe_;          // per point number (dense range)
   std::vector<std::int32_t> fenwick_;  // entry counts per point, Fenwick order, 1-based
-  std::vector<std::int32_t> pool_;
-  std::map<std::int32_t, std::vector<std::int32_t>> seite_;  // numbers outside the dense range
+  std::vector<Eintrag> pool_;
+  std::map<std::int32_t, std::vector<Eintrag>> seite_;  // numbers outside the dense range
   std::int32_t gesamt_ = 0;
 };
 

@@ -21,6 +21,20 @@ void RechtsIndex::Merke(std::int32_t Index, double Key, std::uint64_t Rang) {
   satz_[i] = {Key, Rang};
 }
 
+// What SucheIndexReal gives without tolerance: the run of keys equal to Wert begins
+// after the entries with smaller keys, and as a rule it is short, so it is walked from
+// there (in the chunk the rank query has just read) instead of bisected a second time.
+std::int32_t RechtsIndex::SucheExakt(double Wert) const {
+  const std::int32_t n = Anzahl();
+  const std::int32_t a = eintraege_.PartitionPoint([&](const TRechtsIndexEintrag& e) { return e.Key < Wert; });
+  std::int32_t b = a;
+  constexpr std::int32_t kKurz = 16;
+  while (b < n && b - a < kKurz && eintraege_.Item(b + 1).Key == Wert) ++b;
+  if (b - a == kKurz)
+    b = eintraege_.PartitionPoint([&](const TRechtsIndexEintrag& e) { return e.Key < Wert || e.Key == Wert; });
+  return BisektionUeberLauf(n, a, b);
+}
+
 void RechtsIndex::EinfuegenSortiert(std::int32_t Index, double Key) {
   const std::int32_t r = Suche(false, 0.0, Key);
   Einfuegen(Index, Key, r < 0 ? -r : r);

@@ -34,6 +34,7 @@ class RechtsIndex {
 
   // Bisection search with the result rules of every index search.
   std::int32_t Suche(bool MitToleranz, double Toleranz, double Wert) const {
+    if (!MitToleranz) return SucheExakt(Wert);
     return SucheIndexReal(eintraege_, MitToleranz, Toleranz, Wert);
   }
   // Inserts the entry of record Index at position pos (1..Anzahl + 1).
@@ -62,6 +63,7 @@ class RechtsIndex {
   }
 
  private:
+  std::int32_t SucheExakt(double Wert) const;
   void Merke(std::int32_t Index, double Key, std::uint64_t Rang);
   void NeuerRang(std::int32_t pos, double Key, std::int32_t Index);
 

@@ -101,8 +101,8 @@ std::int32_t TVektorArray::InsertItem(const TVektorArrayVektor& Vektor) {
   if (i == 1) LeereBox();
   ErweitereBox(Vektor.RechtsMin, Vektor.HochMin);
   ErweitereBox(Vektor.RechtsMax, Vektor.HochMax);
-  FPkt1Array.Einfuegen(i, Vektor.Pkt1);
-  FPkt2Array.Einfuegen(i, Vektor.Pkt2);
+  FPkt1Array.Einfuegen(i, Vektor.Pkt1, Vektor.Pkt2);
+  FPkt2Array.Einfuegen(i, Vektor.Pkt2, Vektor.Pkt1);
   if (FKannSchneiden) {
     FLaengeMax = std::max(FLaengeMax, Vektor.RechtsMax - Vektor.RechtsMin);
     FRechtsIndexArray.EinfuegenSortiert(i, Vektor.RechtsMin);
@@ -121,11 +121,15 @@ void TVektorArray::SetItem(const TVektorArrayVektor& Vektor, std::int32_t Index)
   const TVektorArrayVektor alt = FDatenArray.Item(Index);
   if (Vektor.Pkt1 != alt.Pkt1) {
     FPkt1Array.Entfernen(Index, alt.Pkt1);
-    FPkt1Array.Einfuegen(Index, Vektor.Pkt1);
+    FPkt1Array.Einfuegen(Index, Vektor.Pkt1, Vektor.Pkt2);
+  } else if (Vektor.Pkt2 != alt.Pkt2) {
+    FPkt1Array.SetzeAnderen(Index, Vektor.Pkt1, Vektor.Pkt2);
   }
   if (Vektor.Pkt2 != alt.Pkt2) {
     FPkt2Array.Entfernen(Index, alt.Pkt2);
-    FPkt2Array.Einfuegen(Index, Vektor.Pkt2);
+    FPkt2Array.Einfuegen(Index, Vektor.Pkt2, Vektor.Pkt1);
+  } else if (Vektor.Pkt1 != alt.Pkt1) {
+    FPkt2Array.SetzeAnderen(Index, Vektor.Pkt2, Vektor.Pkt1);
   }
   if (FKannSchneiden) {
     if (Vektor.RechtsMin != alt.RechtsMin) {
@@ -169,8 +173,8 @@ std::int32_t TVektorArray::SucheUnd(std::int32_t PktIndex1, std::int32_t PktInde
   if (PktIndex1 < 0 || PktIndex2 < 0) return -1;
   if (FPkt1Array.AnzahlAn(PktIndex1) == 0 || FPkt2Array.AnzahlAn(PktIndex2) == 0) return -1;
   std::int32_t gefunden = -1;
-  FPkt1Array.Durchlaufe(PktIndex1, [&](std::int32_t v) {
-    if (FDatenArray.Item(v).Pkt2 != PktIndex2) return false;
+  FPkt1Array.Durchlaufe(PktIndex1, [&](std::int32_t v, std::int32_t anderer) {
+    if (anderer != PktIndex2) return false;
     gefunden = v;
     return true;
   });

@@ -75,8 +75,11 @@ TEST(PunktVektorIndex, KeepsTheOrderOfABisectedSortedList) {
         // Halfway, a number that widens the dense range towards the far-off ones.
         if (fall.ausreisser > 0 && schritt == 3000) key = 40000;
         modell.Einfuegen(naechster, key);
-        index.Einfuegen(naechster, key);
-        drin.emplace_back(naechster++, key);
+        index.Einfuegen(naechster, key, -naechster);
+        drin.emplace_back(naechster, key);
+        // Every third vector gets a new other end later.
+        if (naechster % 3 == 0) index.SetzeAnderen(naechster, key, naechster);
+        ++naechster;
       }
       // Removing what is not there changes nothing.
       if (schritt % 500 == 0) {
@@ -92,7 +95,8 @@ TEST(PunktVektorIndex, KeepsTheOrderOfABisectedSortedList) {
         }
         for (std::int32_t key : {-3, 0, 1, 5, 70002}) {
           std::vector<std::int32_t> lauf, erwarteterLauf;
-          index.Durchlaufe(key, [&](std::int32_t v) {
+          index.Durchlaufe(key, [&](std::int32_t v, std::int32_t anderer) {
+            EXPECT_EQ(anderer, v % 3 == 0 ? v : -v) << "anderes Ende von " << v;
             lauf.push_back(v);
             return false;
           });
