@@ -367,26 +367,43 @@ void RingBildung::VerfolgeRinge() {
 // the two visits stays, the rest becomes a new ring. Repeats until no point repeats.
 void RingBildung::TeileOpenGIS() {
   TArray<TPunktTabEintrag>& tab = polys_.PunktTab();
-  std::unordered_map<std::int32_t, std::int32_t> erstes;
+  // The first entry of each point in the ring at hand: per point number, valid when its
+  // stamp is the ring's (so a ring costs its own length, not the size of the largest
+  // ring before it); numbers outside the network's points go to a map.
+  std::vector<std::int32_t> stempel(rechts_.size(), 0), erster(rechts_.size(), 0);
+  std::int32_t ring = 0;
+  std::unordered_map<std::int32_t, std::int32_t> sonst;
+  auto erstesVon = [&](std::int32_t pkt, std::int32_t e) -> std::pair<std::int32_t*, bool> {
+    if (pkt >= 0 && static_cast<std::size_t>(pkt) < stempel.size()) {
+      const auto p = static_cast<std::size_t>(pkt);
+      if (stempel[p] == ring) return {&erster[p], false};
+      stempel[p] = ring;
+      erster[p] = e;
+      return {&erster[p], true};
+    }
+    const auto [it, neu] = sonst.try_emplace(pkt, e);
+    return {&it->second, neu};
+  };
   for (std::int32_t k = 1; k <= polys_.ArrayGr(); ++k) {
     while (true) {
       TPolyArrayPoly alt = polys_.Item(k);
       if (alt.LochIndex <= PolyFehlerKeinWeg) break;
       // j: the first entry (at most Ende - 3) whose point comes again, i: where it does
       // first (at most Ende - 1).
-      erstes.clear();
+      ++ring;
+      if (!sonst.empty()) sonst.clear();
       std::int32_t j = 0, i = 0;
       for (std::int32_t e = alt.Anfang; e <= alt.Ende - 1; ++e) {
         const std::int32_t pkt = tab.Item(e).Punkt;
-        const auto [it, neu] = erstes.try_emplace(pkt, e);
+        const auto [zeiger, neu] = erstesVon(pkt, e);
         if (neu) continue;
-        const std::int32_t f = it->second;
-        if (f > alt.Ende - 3 || it->second < 0) continue;
+        const std::int32_t f = *zeiger;
+        if (f > alt.Ende - 3 || f < 0) continue;
         if (j == 0 || f < j) {
           j = f;
           i = e;
         }
-        it->second = -f;  // later visits of this point do not matter
+        *zeiger = -f;  // later visits of this point do not matter
       }
       if (j == 0) break;
       TPolyArrayPoly teil;
