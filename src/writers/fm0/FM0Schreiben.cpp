@@ -60,19 +60,12 @@ std::uint8_t Ausrichtung(const TGSTTextZeile& Z, const TStruktur& S) {
 
 }  // namespace
 
-TFM0Schreiber::TFM0Schreiber(THauptModell& Modell, TTopologieStufen& Stufen) : TEbenenSchreiber(Modell, Stufen) {}
+TFM0Schreiber::TFM0Schreiber(THauptModell& Modell, TTopologieStufen& Stufen)
+    : TAccessSchreiber(Modell, Stufen, "FM0-Datei") {}
 
 TFM0Schreiber::~TFM0Schreiber() {
   // Changes that no unit confirmed are not the file's.
   Abbruch();
-}
-
-[[noreturn]] void TFM0Schreiber::Fehler(const std::exception& e) {
-  const std::string meldung = e.what();
-  // The database layer names the table itself where it knows it.
-  const std::string tabelle = "Tabelle \"" + ebeneName_ + "\"";
-  const std::string wo = ebeneName_.empty() || meldung.find(tabelle) != std::string::npos ? "" : ", " + tabelle;
-  throw EFehler("FM0-Datei \"" + datei_ + "\"" + wo + ": " + meldung);
 }
 
 void TFM0Schreiber::Oeffne() {
@@ -153,21 +146,6 @@ void TFM0Schreiber::Bestaetige() {
   }
 }
 
-void TFM0Schreiber::Schliesse() {
-  ebene_.reset();
-  punktindex_.reset();
-  katalog_.reset();
-  if (verbindung_) {
-    auto v = std::move(verbindung_);
-    try {
-      v->Schliesse();
-    } catch (const std::exception& e) {
-      v->Verwerfe();
-      Fehler(e);
-    }
-  }
-}
-
 void TFM0Schreiber::EinheitGezaehlt() {
   // Committed and closed: between units the file is complete and free.
   Bestaetige();
@@ -175,18 +153,8 @@ void TFM0Schreiber::EinheitGezaehlt() {
 }
 
 void TFM0Schreiber::Abbruch() {
-  ebene_.reset();
-  punktindex_.reset();
-  katalog_.reset();
   offeneEinheit_.clear();
-  if (verbindung_) {
-    try {
-      verbindung_->Verwerfe();
-    } catch (const std::exception& e) {
-      m_.Protokolliere(e.what());
-    }
-    verbindung_.reset();
-  }
+  TAccessSchreiber::Abbruch();
 }
 
 // ---------------------------------------------------------------------------------
@@ -221,13 +189,6 @@ int TFM0Schreiber::SpaltenIndex(const std::string& Name) {
   return -1;
 }
 
-void TFM0Schreiber::OeffneEbene(const std::string& Tabelle) {
-  ebeneName_ = Tabelle;
-  ebene_->Schliesse();
-  ebene_->TabellenName = Tabelle;
-  ebene_->Oeffne();
-}
-
 int TFM0Schreiber::Spalte(const std::string& Name) {
   const int i = SpaltenIndex(Name);
   if (i < 0) throw EJetFehler("Spalte \"" + Name + "\" fehlt");
@@ -241,29 +202,6 @@ void TFM0Schreiber::Speichere() {
     ebene_->Speichere();
   } catch (...) {
     ebene_->Verwerfe();
-    throw;
-  }
-}
-
-// The first community that reaches a point claims its key; a key present already means
-// the point is written. Any other fault of the table is the file's and stops the unit.
-bool TFM0Schreiber::InPunktindex(const std::string& Tabelle, const std::string& Schluessel) {
-  if (!punktindex_->Offen() || punktindex_->TabellenName != Tabelle) {
-    punktindex_->Schliesse();
-    punktindex_->TabellenName = Tabelle;
-    punktindex_->Oeffne();
-  }
-  punktindex_->Anhaengen();
-  try {
-    punktindex_->Feld(0).Setze(Schluessel);
-    punktindex_->Speichere();
-    return true;
-  } catch (const EJetSchluesselFehler&) {
-    punktindex_->Verwerfe();
-    return false;
-  } catch (...) {
-    punktindex_->Verwerfe();
-    ebeneName_ = Tabelle;
     throw;
   }
 }

@@ -12,17 +12,15 @@
 #include <memory>
 #include <string>
 
-#include "writers/Ebenenschreiber.h"
+#include "writers/AccessSchreiber.h"
 
 namespace parzella {
 
 namespace jet {
-class TAdoVerbindung;
-class TAdoTabelle;
 class TJetWert;
 }  // namespace jet
 
-class TFM0Schreiber : public TEbenenSchreiber {
+class TFM0Schreiber : public TAccessSchreiber {
  public:
   TFM0Schreiber(THauptModell& Modell, TTopologieStufen& Stufen);
   ~TFM0Schreiber() override;
@@ -41,18 +39,14 @@ class TFM0Schreiber : public TEbenenSchreiber {
   int SpaltenIndex(const std::string& Name);
 
  private:
-  // The connection and the three table objects; the unit's changes are committed by
+  // Connecting (the table objects of the base); the unit's changes are committed by
   // Bestaetige and dropped by Abbruch.
   void KopiereVorlage();
   void Verbinde();
   void Bestaetige();
-  void Schliesse();
-  void OeffneEbene(const std::string& Tabelle);
   int Spalte(const std::string& Name);
   void Setze(int Spalte, const jet::TJetWert& Wert);
   void Speichere();
-  bool InPunktindex(const std::string& Tabelle, const std::string& Schluessel);
-  [[noreturn]] void Fehler(const std::exception& e);
 
   void SchreibeKG(const TAusgabeQuelle& Q) override;
   void SchreibeGST(const TAusgabeQuelle& Q) override;
@@ -66,12 +60,7 @@ class TFM0Schreiber : public TEbenenSchreiber {
   void SchreibePG(const TAusgabeQuelle& Q);
   void SchreibeEigentuemer(const TAusgabeQuelle& Q);
 
-  std::string datei_;
-  std::unique_ptr<jet::TAdoVerbindung> verbindung_;
-  std::unique_ptr<jet::TAdoTabelle> ebene_, punktindex_, katalog_;
-  std::string ebeneName_;  // the layer table open (for messages)
   std::string offeneEinheit_;  // the unit whose rows await their commit
-  bool offen_ = false;     // the run writes into the file
   bool vorlageKopieren_ = false;  // the file is replaced by the template at the first unit
 };
 

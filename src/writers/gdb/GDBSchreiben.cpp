@@ -56,16 +56,12 @@ bool HatBox(const A& Array) {
 
 }  // namespace
 
-TGDBSchreiber::TGDBSchreiber(THauptModell& Modell, TTopologieStufen& Stufen) : TEbenenSchreiber(Modell, Stufen) {}
+TGDBSchreiber::TGDBSchreiber(THauptModell& Modell, TTopologieStufen& Stufen)
+    : TAccessSchreiber(Modell, Stufen, "Personal GeoDatabase") {}
 
 TGDBSchreiber::~TGDBSchreiber() {
   // Changes that no step committed are not the file's.
   Abbruch();
-}
-
-[[noreturn]] void TGDBSchreiber::Fehler(const std::exception& e) {
-  const std::string wo = ebeneName_.empty() ? "" : ", Tabelle \"" + ebeneName_ + "\"";
-  throw EFehler("Personal GeoDatabase \"" + datei_ + "\"" + wo + ": " + e.what());
 }
 
 void TGDBSchreiber::Oeffne() {
@@ -104,46 +100,16 @@ void TGDBSchreiber::Verbinde() {
     verbindung_->Oeffne(Verbindungstext(datei_));
     ebene_ = std::make_unique<TAdoTabelle>(*verbindung_);
     punktindex_ = std::make_unique<TAdoTabelle>(*verbindung_);
-    geomColumns_ = std::make_unique<TAdoTabelle>(*verbindung_);
+    katalog_ = std::make_unique<TAdoTabelle>(*verbindung_);
     ebeneName_ = "GDB_GeomColumns";
-    geomColumns_->TabellenName = "GDB_GeomColumns";
-    geomColumns_->Oeffne();
-    if (geomColumns_->FindeFeld("TableName") < 0 || geomColumns_->FindeFeld("FieldName") < 0)
+    katalog_->TabellenName = "GDB_GeomColumns";
+    katalog_->Oeffne();
+    if (katalog_->FindeFeld("TableName") < 0 || katalog_->FindeFeld("FieldName") < 0)
       throw EJetFehler("die Spalten TableName und FieldName fehlen");
     ebeneName_.clear();
   } catch (const std::exception& e) {
     Abbruch();
     Fehler(e);
-  }
-}
-
-// Closing commits the step.
-void TGDBSchreiber::Schliesse() {
-  ebene_.reset();
-  punktindex_.reset();
-  geomColumns_.reset();
-  if (verbindung_) {
-    auto v = std::move(verbindung_);
-    try {
-      v->Schliesse();
-    } catch (const std::exception& e) {
-      v->Verwerfe();
-      Fehler(e);
-    }
-  }
-}
-
-void TGDBSchreiber::Abbruch() {
-  ebene_.reset();
-  punktindex_.reset();
-  geomColumns_.reset();
-  if (verbindung_) {
-    try {
-      verbindung_->Verwerfe();
-    } catch (const std::exception& e) {
-      m_.Protokolliere(e.what());
-    }
-    verbindung_.reset();
   }
 }
 
@@ -153,10 +119,10 @@ int TGDBSchreiber::SpaltenIndex(const std::string& Name) {
   std::string name = Name;
   if (name == "SHAPE") {
     name.clear();
-    const int t = geomColumns_->FindeFeld("TableName"), f = geomColumns_->FindeFeld("FieldName");
-    for (geomColumns_->Erste(); !geomColumns_->Ende(); geomColumns_->Naechste())
-      if (geomColumns_->Feld(t).AlsText() == ebene_->TabellenName) {
-        name = geomColumns_->Feld(f).AlsText();
+    const int t = katalog_->FindeFeld("TableName"), f = katalog_->FindeFeld("FieldName");
+    for (katalog_->Erste(); !katalog_->Ende(); katalog_->Naechste())
+      if (katalog_->Feld(t).AlsText() == ebene_->TabellenName) {
+        name = katalog_->Feld(f).AlsText();
         break;
       }
   }
@@ -166,13 +132,6 @@ int TGDBSchreiber::SpaltenIndex(const std::string& Name) {
     if (!name.empty() ? jet::GleicherName(f, name) : f == "SHAPE") return i;
   }
   return -1;
-}
-
-void TGDBSchreiber::OeffneEbene(const std::string& Tabelle) {
-  ebeneName_ = Tabelle;
-  ebene_->Schliesse();
-  ebene_->TabellenName = Tabelle;
-  ebene_->Oeffne();
 }
 
 // A column the table lacks fails at its first use, naming the column.
@@ -190,29 +149,6 @@ void TGDBSchreiber::Setze(int Spalte, const TJetWert& Wert) {
 
 std::unique_ptr<TGDBGeomUpdate> TGDBSchreiber::NeuesUpdate() {
   return std::make_unique<TGDBGeomUpdate>(*verbindung_, *ebene_);
-}
-
-bool TGDBSchreiber::InPunktindex(const std::string& Tabelle, const std::string& Schluessel) {
-  if (!punktindex_->Offen() || punktindex_->TabellenName != Tabelle) {
-    punktindex_->Schliesse();
-    punktindex_->TabellenName = Tabelle;
-    punktindex_->Oeffne();
-  }
-  punktindex_->Anhaengen();
-  try {
-    punktindex_->Feld(0).Setze(Schluessel);
-    punktindex_->Speichere();
-    return true;
-  } catch (const EJetSchluesselFehler&) {
-    // written by an earlier community or run
-    punktindex_->Verwerfe();
-    return false;
-  } catch (...) {
-    // anything else (a key longer than the column) is a fault, not a duplicate
-    punktindex_->Verwerfe();
-    ebeneName_ = Tabelle;
-    throw;
-  }
 }
 
 // ---------------------------------------------------------------------------------

@@ -17,19 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "writers/Ebenenschreiber.h"
+#include "writers/AccessSchreiber.h"
 
 namespace parzella {
 
 namespace jet {
-class TAdoVerbindung;
-class TAdoTabelle;
 class TJetWert;
 }  // namespace jet
 
 class TGDBGeomUpdate;
 
-class TGDBSchreiber : public TEbenenSchreiber {
+class TGDBSchreiber : public TAccessSchreiber {
  public:
   TGDBSchreiber(THauptModell& Modell, TTopologieStufen& Stufen);
   ~TGDBSchreiber() override;
@@ -38,7 +36,6 @@ class TGDBSchreiber : public TEbenenSchreiber {
   void SchreibeEinheit(const std::string& Einheit) override;
   void EinheitGezaehlt() override;
   void SchliesseLauf() override;
-  void Abbruch() override;
 
   // Position of a column of the open layer table (letter case ignored), or -1. "SHAPE"
   // stands for the shape column GDB_GeomColumns names for the table; an empty name for
@@ -48,13 +45,9 @@ class TGDBSchreiber : public TEbenenSchreiber {
  private:
   void KopiereVorlage();
   void Verbinde();
-  void Schliesse();
-  [[noreturn]] void Fehler(const std::exception& e);
-  void OeffneEbene(const std::string& Tabelle);
   int Spalte(const std::string& Name);
   void Setze(int Spalte, const jet::TJetWert& Wert);
   std::unique_ptr<TGDBGeomUpdate> NeuesUpdate();
-  bool InPunktindex(const std::string& Tabelle, const std::string& Schluessel);
 
   void SchreibeKG(const TAusgabeQuelle& Q) override;
   void SchreibeGST(const TAusgabeQuelle& Q) override;
@@ -68,12 +61,7 @@ class TGDBSchreiber : public TEbenenSchreiber {
   void SchreibePG(const TAusgabeQuelle& Q);
   void SchreibeEigentuemer(const TAusgabeQuelle& Q);
 
-  std::string datei_;
-  std::unique_ptr<jet::TAdoVerbindung> verbindung_;
-  std::unique_ptr<jet::TAdoTabelle> ebene_, punktindex_, geomColumns_;
-  std::string ebeneName_;  // the table being written (for messages)
   std::vector<std::string> fehlend_;  // columns looked up and not found
-  bool offen_ = false;     // the run writes into the file
 };
 
 }  // namespace parzella
