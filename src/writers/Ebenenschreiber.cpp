@@ -33,4 +33,13 @@ void TEbenenSchreiber::SchreibeFlaechenUndGrenzen(const TAusgabeQuelle& Q, const
   SchreibeSG(Q);
 }
 
+void TEbenenSchreiber::SchreibePGUndEigentuemer(const TAusgabeQuelle& Q) {
+  m_.Protokolliere("exportiere PG");
+  SchreibePG(Q);
+  if (m_.Eigentuemerdaten) {
+    m_.Protokolliere("exportiere Eigentümerdaten");
+    SchreibeEigentuemer(Q);
+  }
+}
+
 }  // namespace parzella

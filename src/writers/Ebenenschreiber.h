@@ -1,6 +1,7 @@
 // The common frame of the targets that write the unit's layers as rows (shapefiles,
 // GeoPackage, the load files, the Access files): where a unit's rows come from, and
-// the order in which the area layers are written, each after its protocol line.
+// the order in which the area layers and the run-wide layers are written, each after
+// its protocol line.
 #pragma once
 
 #include <string>
@@ -29,6 +30,13 @@ class TEbenenSchreiber : public TZielSchreiber {
   virtual void SchreibeNF(const TAusgabeQuelle& Q) = 0;
   virtual void SchreibeNA(const TAusgabeQuelle& Q, const std::string& Einheit) = 0;
   virtual void SchreibeSG(const TAusgabeQuelle& Q) = 0;
+
+  // The run-wide layers at the end: the political communities, and the owners when the
+  // land-register owner data apply.
+  void SchreibePGUndEigentuemer(const TAusgabeQuelle& Q);
+
+  virtual void SchreibePG(const TAusgabeQuelle& Q) = 0;
+  virtual void SchreibeEigentuemer(const TAusgabeQuelle& Q) = 0;
 
   THauptModell& m_;
   TTopologieStufen& stufen_;

@@ -57,8 +57,8 @@ class TFM0Schreiber : public TAccessSchreiber {
   void SchreibeSG(const TAusgabeQuelle& Q) override;
   void SchreibeGP(const TAusgabeQuelle& Q);
   void SchreibeFP(const TAusgabeQuelle& Q);
-  void SchreibePG(const TAusgabeQuelle& Q);
-  void SchreibeEigentuemer(const TAusgabeQuelle& Q);
+  void SchreibePG(const TAusgabeQuelle& Q) override;
+  void SchreibeEigentuemer(const TAusgabeQuelle& Q) override;
 
   std::string offeneEinheit_;  // the unit whose rows await their commit
   bool vorlageKopieren_ = false;  // the file is replaced by the template at the first unit

@@ -190,12 +190,7 @@ void TGDBSchreiber::SchliesseLauf() {
   Verbinde();
   try {
     const TAusgabeQuelle q = Quelle();
-    m_.Protokolliere("exportiere PG");
-    SchreibePG(q);
-    if (m_.Eigentuemerdaten) {
-      m_.Protokolliere("exportiere Eigentümerdaten");
-      SchreibeEigentuemer(q);
-    }
+    SchreibePGUndEigentuemer(q);
     ebene_->Schliesse();
     ebeneName_.clear();
   } catch (const std::exception& e) {

@@ -58,8 +58,8 @@ class TGDBSchreiber : public TAccessSchreiber {
   void SchreibeSG(const TAusgabeQuelle& Q) override;
   void SchreibeGP(const TAusgabeQuelle& Q);
   void SchreibeFP(const TAusgabeQuelle& Q);
-  void SchreibePG(const TAusgabeQuelle& Q);
-  void SchreibeEigentuemer(const TAusgabeQuelle& Q);
+  void SchreibePG(const TAusgabeQuelle& Q) override;
+  void SchreibeEigentuemer(const TAusgabeQuelle& Q) override;
 
   std::vector<std::string> fehlend_;  // columns looked up and not found
 };

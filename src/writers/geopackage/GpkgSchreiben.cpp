@@ -516,13 +516,8 @@ void TGpkgSchreiber::SchliesseLauf() {
   m_.Protokolliere("*** GeoPackage ***");
   try {
     const TAusgabeQuelle q = Quelle();
-    m_.Protokolliere("exportiere PG");
-    SchreibePG(q);
     // The owners before the registration, so that their count is that of the file.
-    if (m_.Eigentuemerdaten) {
-      m_.Protokolliere("exportiere Eigentümerdaten");
-      SchreibeEigentuemer(q);
-    }
+    SchreibePGUndEigentuemer(q);
     Verzeichne();
     Bestaetige();
   } catch (...) {

@@ -56,8 +56,8 @@ class TGpkgSchreiber : public TEbenenSchreiber {
   void SchreibeNA(const TAusgabeQuelle& Q, const std::string& Einheit) override;
   void SchreibeSG(const TAusgabeQuelle& Q) override;
   void SchreibeGP(const TAusgabeQuelle& Q);
-  void SchreibePG(const TAusgabeQuelle& Q);
-  void SchreibeEigentuemer(const TAusgabeQuelle& Q);
+  void SchreibePG(const TAusgabeQuelle& Q) override;
+  void SchreibeEigentuemer(const TAusgabeQuelle& Q) override;
 
   std::string datei_;
   std::int32_t srid_ = -1;

@@ -422,12 +422,7 @@ void TShapeSchreiber::SchliesseLauf() {
   m_.Protokolliere("*** Shape ***");
   const TAusgabeQuelle q = Quelle();
   for (auto& [n, e] : ebenen_) e->MerkeEinheit();
-  m_.Protokolliere("exportiere PG");
-  SchreibePG(q);
-  if (m_.Eigentuemerdaten) {
-    m_.Protokolliere("exportiere Eigentümerdaten");
-    SchreibeEigentuemer(q);
-  }
+  SchreibePGUndEigentuemer(q);
   SchliesseAlle();
   offen_ = false;
 }

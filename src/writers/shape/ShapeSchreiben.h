@@ -45,8 +45,8 @@ class TShapeSchreiber : public TEbenenSchreiber {
   void SchreibeSG(const TAusgabeQuelle& Q) override;
   void SchreibeGP(const TAusgabeQuelle& Q);
   void SchreibeFP(const TAusgabeQuelle& Q);
-  void SchreibePG(const TAusgabeQuelle& Q);
-  void SchreibeEigentuemer(const TAusgabeQuelle& Q);
+  void SchreibePG(const TAusgabeQuelle& Q) override;
+  void SchreibeEigentuemer(const TAusgabeQuelle& Q) override;
   void Flaeche(TShapeEbene& E, const TPolyArray& A, const std::vector<std::int32_t>& Polygone,
                const std::vector<std::string>& Werte);
   void Punkt(TShapeEbene& E, double X, double Y, const std::vector<std::string>& Werte);

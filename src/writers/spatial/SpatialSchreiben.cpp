@@ -475,12 +475,7 @@ void TSpatialSchreiber::SchliesseLauf() {
   LeseEigenschaften();
   m_.Protokolliere("*** Spatial ***");
   const TAusgabeQuelle q = Quelle();
-  m_.Protokolliere("exportiere PG");
-  SchreibePG(q);
-  if (m_.Eigentuemerdaten) {
-    m_.Protokolliere("exportiere Eigentümerdaten");
-    SchreibeEigentuemer(q);
-  }
+  SchreibePGUndEigentuemer(q);
   Uebernimm();
   // Every file the script loads exists, if empty, so that no load fails on a missing one.
   for (const char* d : {"PG.TXT", "PG_ATT.TXT", "PG_KF.TXT", "KG.TXT", "KG_ATT.TXT", "KG_KF.TXT", "GST.TXT",

@@ -384,12 +384,7 @@ void TSQLServerSchreiber::SchliesseLauf() {
   Uebernimm();
   m_.Protokolliere("*** SQLServer ***");
   const TAusgabeQuelle q = Quelle();
-  m_.Protokolliere("exportiere PG");
-  SchreibePG(q);
-  if (m_.Eigentuemerdaten) {
-    m_.Protokolliere("exportiere Eigentümerdaten");
-    SchreibeEigentuemer(q);
-  }
+  SchreibePGUndEigentuemer(q);
   Uebernimm();
   SchreibeDateien();
   gp_.Schreibe();

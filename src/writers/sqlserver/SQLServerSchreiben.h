@@ -58,8 +58,8 @@ class TSQLServerSchreiber : public TEbenenSchreiber {
   void SchreibeNA(const TAusgabeQuelle& Q, const std::string& Einheit) override;
   void SchreibeSG(const TAusgabeQuelle& Q) override;
   void SchreibePunkte(const TAusgabeQuelle& Q);
-  void SchreibePG(const TAusgabeQuelle& Q);
-  void SchreibeEigentuemer(const TAusgabeQuelle& Q);
+  void SchreibePG(const TAusgabeQuelle& Q) override;
+  void SchreibeEigentuemer(const TAusgabeQuelle& Q) override;
   void SchreibeDateien();
   void SchreibeSkripte();
 
