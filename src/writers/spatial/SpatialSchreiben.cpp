@@ -101,7 +101,7 @@ void TSpatialSchreiber::LeseEigenschaften() {
 
 void TSpatialSchreiber::Oeffne() {
   ordner_ = MitTrenner(m_.SpatialOrdner);
-  dateien_.clear();
+  dateien_.Beginne(ordner_);
   boxen_.clear();
   boxenEinheit_.clear();
   kgUpdate_ = false;
@@ -131,9 +131,7 @@ std::vector<std::string> TSpatialSchreiber::Attribut(char Kennung) const {
 
 void TSpatialSchreiber::Zeile(const std::string& Datei, const std::vector<std::string>& Felder,
                               const std::string& Geometrie) {
-  TDatei& d = dateien_[Datei];
-  d.utf16 = Datei == "EZ_EIG.TXT";
-  d.einheit += LadeZeile(Felder, '|', d.utf16, ordner_ + Datei, Geometrie);
+  dateien_.Zeile(Datei, Felder, Geometrie);
 }
 
 void TSpatialSchreiber::Ausdehnung(const std::string& Tabelle, double RMin, double HMin, double RMax, double HMax) {
@@ -142,24 +140,12 @@ void TSpatialSchreiber::Ausdehnung(const std::string& Tabelle, double RMin, doub
 }
 
 void TSpatialSchreiber::Uebernimm() {
-  for (auto& [n, d] : dateien_) Uebertrage(n, d);
+  dateien_.Uebernimm();
   for (auto& [t, b] : boxenEinheit_)
     if (b.gesetzt) boxen_[t].Dazu(b.b);
   boxenEinheit_.clear();
   gp_.Uebernimm();
   fp_.Uebernimm();
-}
-
-void TSpatialSchreiber::Uebertrage(const std::string& Name, TDatei& D) {
-  if (!D.datei) {
-    const std::string ziel = ordner_ + Name;
-    const bool neu = !DateiExistiert(ziel);
-    D.datei = std::make_unique<TSichereDatei>(ziel, TSichereDatei::TModus::Anhaengen);
-    // A new UTF-16 file begins with its byte-order mark.
-    if (D.utf16 && neu) D.datei->Schreibe("\xFF\xFE");
-  }
-  D.datei->Schreibe(D.einheit);
-  D.einheit.clear();
 }
 
 // The unit has gone through every target and is counted: its lines go into the data
@@ -359,10 +345,7 @@ void TSpatialSchreiber::SchreibeEigentuemer(const TAusgabeQuelle& Q) {
 }
 
 void TSpatialSchreiber::SchreibeDateien() {
-  for (auto& [name, d] : dateien_) {
-    Uebertrage(name, d);
-    d.datei->Schliesse();
-  }
+  dateien_.Schliesse();
   // The extent of each table, widened by what an earlier run stored in the script.
   const std::string toleranz = "0.000100";
   for (auto& [t, box] : boxen_) {
@@ -481,26 +464,23 @@ void TSpatialSchreiber::SchliesseLauf() {
   for (const char* d : {"PG.TXT", "PG_ATT.TXT", "PG_KF.TXT", "KG.TXT", "KG_ATT.TXT", "KG_KF.TXT", "GST.TXT",
                         "GST_ATT.TXT", "GST_KF.TXT", "GST_TEXT.TXT", "GST_SYMBOL.TXT", "SG_KL.TXT", "NF_KF.TXT",
                         "FP.TXT", "FP_ATT.TXT", "FP_KP.TXT"})
-    dateien_[d];
+    dateien_.Vorsehen(d);
   if (m_.Grundstuecksdaten)
-    for (const char* d : {"NA.TXT", "GST_EZ.TXT"}) dateien_[d];
-  if (m_.Eigentuemerdaten) {
-    dateien_["EZ_EIG.TXT"].utf16 = true;
-    dateien_["EZ_EIG_EZ.TXT"];
-  }
+    for (const char* d : {"NA.TXT", "GST_EZ.TXT"}) dateien_.Vorsehen(d);
+  if (m_.Eigentuemerdaten)
+    for (const char* d : {"EZ_EIG.TXT", "EZ_EIG_EZ.TXT"}) dateien_.Vorsehen(d);
   if (m_.E.SDOPkt)
-    for (const char* d : {"PKT.TXT", "PKT_ATT.TXT", "PKT_KP.TXT"}) dateien_[d];
+    for (const char* d : {"PKT.TXT", "PKT_ATT.TXT", "PKT_KP.TXT"}) dateien_.Vorsehen(d);
   SchreibeDateien();
   gp_.Schreibe();
   fp_.Schreibe();
   m_.Protokolliere("erzeuge load script");
   SchreibeSkripte();
-  dateien_.clear();
   offen_ = false;
 }
 
 void TSpatialSchreiber::Abbruch() {
-  for (auto& [n, d] : dateien_) d.einheit.clear();
+  dateien_.Verwirf();
   boxenEinheit_.clear();
   gp_.Zurueck();
   fp_.Zurueck();

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/SichereDatei.h"
 #include "writers/Ebenenschreiber.h"
+#include "writers/Ladedateien.h"
 #include "writers/spatial/PunktindexDatei.h"
 #include "writers/WriterStruktur.h"
 #include "writers/spatial/SDOGeometrie.h"
@@ -41,12 +41,6 @@ class TSpatialSchreiber : public TEbenenSchreiber {
  private:
   // A data file: the lines of the units done go to its temporary file at once, the
   // present unit's wait for the unit to go through.
-  struct TDatei {
-    std::unique_ptr<TSichereDatei> datei;
-    std::string einheit;
-    bool utf16 = false;
-  };
-  void Uebertrage(const std::string& Name, TDatei& D);
   struct TBox {
     bool gesetzt = false;
     TXYBounds b;
@@ -74,7 +68,7 @@ class TSpatialSchreiber : public TEbenenSchreiber {
   std::string projekt_;
   TSDOGeometrie geo_;
   std::map<std::string, std::int32_t> eigenschaften_;
-  std::map<std::string, TDatei> dateien_;
+  TLadedateien dateien_{'|', "EZ_EIG.TXT", true};
   std::map<std::string, TBox> boxen_, boxenEinheit_;
   TPunktindexDatei gp_, fp_;
   bool kgUpdate_ = false;

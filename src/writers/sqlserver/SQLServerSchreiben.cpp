@@ -70,7 +70,7 @@ std::vector<std::string> TSQLServerSchreiber::Tabellen(bool Grundstuecke, bool E
 
 void TSQLServerSchreiber::Oeffne() {
   ordner_ = MitTrenner(m_.SQLServerOrdner);
-  dateien_.clear();
+  dateien_.Beginne(ordner_);
   von_ = IsoDatum(m_.E.SQLServerVonDatum, "SQLServerVonDatum");
   bis_ = IsoDatum(m_.E.SQLServerBisDatum, "SQLServerBisDatum");
   const std::string vorlagen = m_.ExePfad + "SQLServer/ControlFiles/";
@@ -99,24 +99,13 @@ std::vector<std::string> TSQLServerSchreiber::Attribut(char Kennung) const {
 }
 
 void TSQLServerSchreiber::Zeile(const std::string& Datei, const std::vector<std::string>& Felder) {
-  TDatei& d = dateien_[Datei];
-  d.utf16 = Datei == "EL_EIG_IMP.TXT";
-  d.einheit += LadeZeile(Felder, '\t', d.utf16, ordner_ + Datei);
+  dateien_.Zeile(Datei, Felder);
 }
 
 void TSQLServerSchreiber::Uebernimm() {
-  for (auto& [n, d] : dateien_) Uebertrage(n, d);
+  dateien_.Uebernimm();
   gp_.Uebernimm();
   fp_.Uebernimm();
-}
-
-void TSQLServerSchreiber::Uebertrage(const std::string& Name, TDatei& D) {
-  if (!D.datei) {
-    const std::string ziel = ordner_ + Name;
-    D.datei = std::make_unique<TSichereDatei>(ziel, TSichereDatei::TModus::Anhaengen);
-  }
-  D.datei->Schreibe(D.einheit);
-  D.einheit.clear();
 }
 
 // The unit has gone through every target and is counted: its lines go into the data
@@ -332,11 +321,8 @@ void TSQLServerSchreiber::SchreibeEigentuemer(const TAusgabeQuelle& Q) {
 void TSQLServerSchreiber::SchreibeDateien() {
   // The load script names every table; a table without rows gets an empty file, which
   // bcp loads as nothing instead of failing on a missing one.
-  for (const std::string& t : Tabellen(m_.Grundstuecksdaten, m_.Eigentuemerdaten)) dateien_[t + ".TXT"];
-  for (auto& [name, d] : dateien_) {
-    Uebertrage(name, d);
-    d.datei->Schliesse();
-  }
+  for (const std::string& t : Tabellen(m_.Grundstuecksdaten, m_.Eigentuemerdaten)) dateien_.Vorsehen(t + ".TXT");
+  dateien_.Schliesse();
 }
 
 void TSQLServerSchreiber::SchreibeSkripte() {
@@ -391,13 +377,12 @@ void TSQLServerSchreiber::SchliesseLauf() {
   fp_.Schreibe();
   m_.Protokolliere("erzeuge load script");
   SchreibeSkripte();
-  dateien_.clear();
   offen_ = false;
 }
 
 void TSQLServerSchreiber::Abbruch() {
   // The failed unit's lines go; the units before it stay for the end of the run.
-  for (auto& [n, d] : dateien_) d.einheit.clear();
+  dateien_.Verwirf();
   gp_.Zurueck();
   fp_.Zurueck();
 }

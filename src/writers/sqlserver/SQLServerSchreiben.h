@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/SichereDatei.h"
 #include "writers/Ebenenschreiber.h"
+#include "writers/Ladedateien.h"
 #include "writers/spatial/PunktindexDatei.h"
 
 namespace parzella {
@@ -39,13 +39,6 @@ class TSQLServerSchreiber : public TEbenenSchreiber {
  private:
   // A data file: the lines of the units done go to its temporary file at once, the
   // present unit's wait for the unit to go through.
-  struct TDatei {
-    std::unique_ptr<TSichereDatei> datei;
-    std::string einheit;
-    bool utf16 = false;
-  };
-  void Uebertrage(const std::string& Name, TDatei& D);
-  // One line of a data file; every text is checked for what would shift the columns.
   void Zeile(const std::string& Datei, const std::vector<std::string>& Felder);
   void Uebernimm();
   std::string Zahl(double Wert, int Stellen) const;
@@ -66,7 +59,8 @@ class TSQLServerSchreiber : public TEbenenSchreiber {
   std::string ordner_;
   std::string von_, bis_, projekt_;
   std::int32_t srid_ = -1;
-  std::map<std::string, TDatei> dateien_;
+  // Without byte-order mark: bcp would read it as part of the first field.
+  TLadedateien dateien_{'\t', "EL_EIG_IMP.TXT", false};
   TPunktindexDatei gp_, fp_;
   bool offen_ = false;
 };
