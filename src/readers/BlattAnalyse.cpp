@@ -1,6 +1,7 @@
 #include "readers/BlattAnalyse.h"
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 #include <unordered_map>
 
@@ -270,6 +271,10 @@ struct TBlattAnalyse::TDaten {
   }
 
   char Komma;
+  // Units are formed on worker threads while the next is read: the community search
+  // (KGNummerAnPosition) keeps its selection in the polygon array, so one search runs
+  // at a time.
+  std::mutex KGSuche;
   bool KGFehlerIgnorieren;
   bool Stichtagsdaten;
   double Snap;
@@ -756,20 +761,23 @@ bool TBlattAnalyse::VerschneideMitBlattraendern() {
 
 void TBlattAnalyse::BaueBlattraender() {
   TDaten& d = D();
-  d.RandRechts.clear();
-  d.RandHoch.clear();
+  std::vector<double> rechts, hoch;
   for (std::int32_t i = 1; i <= d.Blaetter.NumItems(); ++i) {
     const TBlattSatz& s = d.Blaetter.Item(i);
     if (s.Blatt.Laenge == 0) continue;
-    d.RandRechts.push_back(s.RechtsMin);
-    d.RandRechts.push_back(s.RechtsMax);
-    d.RandHoch.push_back(s.HochMin);
-    d.RandHoch.push_back(s.HochMax);
+    rechts.push_back(s.RechtsMin);
+    rechts.push_back(s.RechtsMax);
+    hoch.push_back(s.HochMin);
+    hoch.push_back(s.HochMax);
   }
-  for (auto* v : {&d.RandRechts, &d.RandHoch}) {
+  for (auto* v : {&rechts, &hoch}) {
     std::sort(v->begin(), v->end());
     v->erase(std::unique(v->begin(), v->end()), v->end());
   }
+  // Narrowing to each community rebuilds the same edges while a worker asks
+  // AufBlattrand about the unit before: they are replaced only when they changed.
+  if (rechts != d.RandRechts) d.RandRechts = std::move(rechts);
+  if (hoch != d.RandHoch) d.RandHoch = std::move(hoch);
 }
 
 std::int32_t TBlattAnalyse::PseudoKG() {
@@ -1228,6 +1236,7 @@ std::string TBlattAnalyse::KGNummerAnPosition(double R, double H, bool Polygonsu
   if (einzelKG_ && !Polygonsuche) return "99999";
   // Without an analysis every position belongs to the unit being read.
   if (!daten_) return "99999";
+  std::lock_guard<std::mutex> sperre(daten_->KGSuche);
   const std::int32_t c = daten_->KG.Suche(R, H, false);
   return c > 0 ? PolygonKG(c) : std::string();
 }

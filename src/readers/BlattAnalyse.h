@@ -11,6 +11,7 @@
 // value.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -164,7 +165,8 @@ class TBlattAnalyse : public TBlattAuskunft, public TKGLage {
 
   std::unique_ptr<TDaten> daten_;
   // Single-community mode (community files and change data).
-  bool einzelKG_ = false;
+  // Read by the forming stages on worker threads while the driver reads the next unit.
+  std::atomic<bool> einzelKG_{false};
   std::string einzelNummer_ = "99999";
   // The current sheet and its pieces.
   TBlattSatz aktuell_;

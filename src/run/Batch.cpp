@@ -38,6 +38,7 @@ const TParamSchluessel kParam[] = {
     {"PGAUSKG", "PGausKG"},
     {"FEHLERPROTVEREINFACHT", "FehlerProtVereinfacht"},
     {"GDBERWEITERT", "GDBErweitert"},
+    {"THREADS", "Threads"},
     {"KGFEHLERIGNORIEREN", "KGFehlerIgnorieren"},
     {"SDETOPOLOGIE", "SDETopologie"},
     {"GKKENNUNGUNTERSTRICH", "GKKennungUnterstrich"},

@@ -46,6 +46,7 @@ std::vector<TEinstellungsSchluessel> BaueTabelle() {
       {"Allgemein", "GDBEigFilterAustria", A::Boolean, &E::GDBEigFilterAustria, "False"},
       {"Allgemein", "ShapeLadenIgnoreArc", A::Boolean, &E::ShapeLadenIgnoreArc, "False"},
       {"Allgemein", "DefaultImportFormat", A::Integer, &E::DefaultImportFormat, "1"},
+      {"Allgemein", "Threads", A::Integer, &E::Threads, "0"},
       {"Allgemein", "Param1", A::Text, &E::Param1, ""},
       {"Allgemein", "Param2", A::Text, &E::Param2, ""},
       {"Allgemein", "Param3", A::Text, &E::Param3, ""},
@@ -162,6 +163,8 @@ const std::vector<TWertebereich>& Wertebereiche() {
       {"UmbildungKomma", 0, 15},
       // Position in the five input formats.
       {"DefaultImportFormat", 0, 4},
+      // Threads of a run; 0: one per core.
+      {"Threads", 0, 256},
       // Target meridian of a transformation, or 47 for Lambert.
       {"Umbildung", 0, 47, false, {0, 28, 31, 34, 47}},
       {"SDOBreite", 1, 9999},

@@ -44,6 +44,8 @@ struct TEinstellungen {
   bool GDBEigFilterAustria = false;
   bool ShapeLadenIgnoreArc = false;
   std::int32_t DefaultImportFormat = 1;
+  // Threads of a run (the driver and workers forming communities); 0: one per core.
+  std::int32_t Threads = 0;
   std::string Param1, Param2, Param3, Param4, Param5;
   bool CHECKGST = false;
   std::string CHECKUser, CHECKPswd, CHECKService;

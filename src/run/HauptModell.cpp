@@ -1,7 +1,11 @@
 #include "run/HauptModell.h"
 
 #include <algorithm>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "core/Ansi.h"
 #include "core/Fehler.h"
@@ -11,6 +15,7 @@
 #include "dxftools/KGExportDXF.h"
 #include "readers/BlattAnalyse.h"
 #include "readers/ShapeAnalyse.h"
+#include "run/Arbeiter.h"
 
 namespace fs = std::filesystem;
 
@@ -450,20 +455,7 @@ void THauptModell::Lauf(const TKGAuswahl& KGAuswahl) {
   } else if (Format == TFormat::DXFVA) {
     BearbeiteDXFVA();
   } else {
-    const std::int32_t n = KGAuswahl.NumItems();
-    for (std::int32_t i = 1; i <= n; ++i) {
-      if (abbruch_) {
-        Protokolliere("Lauf abgebrochen vor KG " + KGAuswahl.Item(i).Text() + ": " + std::to_string(i - 1) + " von " +
-                      std::to_string(n) + " KG bearbeitet.");
-        // The finishing steps would make the output look complete; the targets drop
-        // what they began for the run.
-        fehlerProtokolliert_ = true;
-        BrichZieleAb();
-        throw EFehler("Der Lauf wurde abgebrochen.");
-      }
-      Zaehlertext = "bearbeite KG: " + std::to_string(i) + "/" + std::to_string(n);
-      BearbeiteKG(KGAuswahl.Item(i).Text());
-    }
+    BearbeiteKGListe(KGAuswahl);
   }
   Zaehlertext.clear();
 
@@ -542,26 +534,131 @@ void THauptModell::SchreibeEinheitAlleZiele(const std::string& Einheit) {
   }
 }
 
-void THauptModell::BearbeiteKG(const std::string& KG) {
+struct THauptModell::TEinheitImFluss {
+  std::string Einheit;
+  bool NichtBlattEingabe = false;  // the drawing output writes one file per unit
+  bool UmbildungszielNachLesen = false;
+  // Protocol lines of reading and forming, added when the unit is written.
+  std::vector<std::string> Zeilen;
+  std::unique_ptr<TEinheitsDaten> Daten;
+  // Reading or forming failed; the unit is reported when its turn comes.
+  std::exception_ptr Fehler;
+  bool Markiert = false;
+  TPunktPruefung Punkte;
+  bool FehlerKG = false, FehlerGST = false, FehlerNF = false, KeineTF = false, KeineSG = false;
+  std::future<void> Geformt;
+};
+
+std::int32_t THauptModell::AnzahlThreads() const {
+  if (E.Threads > 0) return E.Threads;
+  return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::thread::hardware_concurrency()));
+}
+
+// The communities of the selection. With more than one thread, workers form units
+// while the driver reads the next and writes the finished ones in the order of the
+// selection; every output, the protocol and the ID counters are the same as with one.
+// Each worker has at most two units in flight, so memory stays bounded.
+void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
+  const std::int32_t n = KGAuswahl.NumItems();
+  std::vector<std::unique_ptr<TStufen>> arbeiterStufen;
+  for (std::int32_t t = 1; t < AnzahlThreads() && t < n; ++t) {
+    auto a = stufen_->NeuerArbeiter(Format);
+    if (!a) break;
+    arbeiterStufen.push_back(std::move(a));
+  }
+  const std::size_t imFlussMax = 2 * arbeiterStufen.size();
+  // Declared before the workers, so that a unit outlives the worker forming it.
+  std::deque<std::unique_ptr<TEinheitImFluss>> fluss;
+  TArbeiter arbeiter(std::move(arbeiterStufen));
+  std::int32_t gelesen = 0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    if (abbruch_) {
+      Protokolliere("Lauf abgebrochen vor KG " + KGAuswahl.Item(i).Text() + ": " + std::to_string(i - 1) + " von " +
+                    std::to_string(n) + " KG bearbeitet.");
+      // The finishing steps would make the output look complete; the targets drop
+      // what they began for the run.
+      fehlerProtokolliert_ = true;
+      BrichZieleAb();
+      throw EFehler("Der Lauf wurde abgebrochen.");
+    }
+    Zaehlertext = "bearbeite KG: " + std::to_string(i) + "/" + std::to_string(n);
+    // Unit i and, with workers, the next ones are read ahead.
+    while (gelesen < n && (fluss.empty() || fluss.size() < imFlussMax)) {
+      auto u = std::make_unique<TEinheitImFluss>();
+      u->Einheit = KGAuswahl.Item(++gelesen).Text();
+      u->NichtBlattEingabe = Format != TFormat::DXFStiMBL;
+      LiesEinheit(*u, {"", "bearbeite KG:", u->Einheit}, [&] { stufen_->LadeKG(u->Einheit, Format); });
+      if (arbeiter.Anzahl() == 0)
+        FormeEinheit(*stufen_, *u);
+      else
+        u->Geformt = arbeiter.Gib([this, p = u.get()](TStufen& St) { FormeEinheit(St, *p); });
+      fluss.push_back(std::move(u));
+    }
+    std::unique_ptr<TEinheitImFluss> u = std::move(fluss.front());
+    fluss.pop_front();
+    if (u->Geformt.valid()) u->Geformt.get();
+    SchreibeEinheit(*u, true);
+  }
+}
+
+void THauptModell::LiesEinheit(TEinheitImFluss& U, const std::vector<std::string>& Kopf,
+                               const std::function<void()>& Lesen) {
+  TProtokoll::TAufnahme aufnahme(U.Zeilen);
   try {
-    Protokolliere();
-    Protokolliere("bearbeite KG:");
-    Protokolliere(KG);
-    bKeineTF = bKeineSG = false;
-    stufen_->ErzeugeStruktur(KG);
-    if (Ziel(TZiel::DXF)) Schreiber(TZiel::DXF).BeginneEinheit(KG, Format != TFormat::DXFStiMBL);
-    LeseEinheit([&] { stufen_->LadeKG(KG, Format); });
-    BildeTopologie(KG);
-    if (Ziel(TZiel::DXF)) Schreiber(TZiel::DXF).SchreibeEinheit(KG);
+    for (const auto& z : Kopf) Protokolliere(z);
+    stufen_->ErzeugeStruktur(U.Einheit);
+    LeseEinheit(Lesen);
+    U.Markiert = Format == TFormat::DXFStiMBL && stufen_->KGImBlattIndexMarkiert(U.Einheit);
+  } catch (const std::exception&) {
+    U.Fehler = std::current_exception();
+  }
+  U.Daten = stufen_->GibEinheitAb();
+}
+
+void THauptModell::FormeEinheit(TStufen& St, TEinheitImFluss& U) {
+  if (U.Fehler) return;
+  TProtokoll::TAufnahme aufnahme(U.Zeilen);
+  try {
+    St.NimmEinheit(std::move(U.Daten));
+    BildeFlaechen(St, U);
+  } catch (const std::exception&) {
+    U.Fehler = std::current_exception();
+  }
+  U.Daten = St.GibEinheitAb();
+}
+
+void THauptModell::SchreibeEinheit(TEinheitImFluss& U, bool Freigeben) {
+  try {
+    for (const auto& z : U.Zeilen) Protokolliere(z);
+    U.Zeilen.clear();
+    stufen_->UebernimmEinheit(std::move(U.Daten));
+    bKeineTF = U.KeineTF;
+    bKeineSG = U.KeineSG;
+    AnzIgn = U.Punkte.AnzIgn;
+    AnzMBR = U.Punkte.AnzMBR;
+    AnzLGG = U.Punkte.AnzLGG;
+    AnzLNG = U.Punkte.AnzLNG;
+    AnzNG = U.Punkte.AnzNG;
+    bFehlerKG = bFehlerKG || U.FehlerKG;
+    bFehlerGST = bFehlerGST || U.FehlerGST;
+    bFehlerNF = bFehlerNF || U.FehlerNF;
+    if (U.Fehler) std::rethrow_exception(U.Fehler);
+    if (U.UmbildungszielNachLesen) SetUmbildungZiel();
+    GleicheGDBAb(Kontext(U.Einheit, U.Markiert));
+    if (Ziel(TZiel::DXF)) {
+      Schreiber(TZiel::DXF).BeginneEinheit(U.Einheit, U.NichtBlattEingabe);
+      stufen_->SchreibeDXFPuffer();
+      Schreiber(TZiel::DXF).SchreibeEinheit(U.Einheit);
+    }
     UmbildeEinheit();
     stufen_->ReduziereBoegen();
-    SchreibeEinheitAlleZiele(KG);
+    SchreibeEinheitAlleZiele(U.Einheit);
     if (Ziel(TZiel::DXF)) Schreiber(TZiel::DXF).BeendeEinheit();
     stufen_->ZaehleEinheit(*this);
     BestaetigeZiele();
-    stufen_->FreigebenStruktur();
+    if (Freigeben) stufen_->FreigebenStruktur();
   } catch (const EEingabeFehler& e) {
-    EinheitNichtGelesen(KG, e);
+    EinheitNichtGelesen(U.Einheit, e);
   } catch (const std::exception& e) {
     Programmfehler(e);
     throw;
@@ -574,36 +671,27 @@ void THauptModell::BearbeiteShapeVA() { BearbeiteAenderungsdaten(false); }
 
 // Change data: all input files form the one unit "SHAPE_EXP".
 void THauptModell::BearbeiteAenderungsdaten(bool DXF) {
-  const std::string einheit = "SHAPE_EXP";
+  TEinheitImFluss u;
+  u.Einheit = "SHAPE_EXP";
+  u.NichtBlattEingabe = true;
+  u.UmbildungszielNachLesen = DXF;
   try {
     if (DXF) stufen_->SetzeBlattIndexFuerAenderungsdatenZurueck();
-    Protokolliere();
-    Protokolliere(DXF ? "bearbeite DXF-Datei:" : "bearbeite Shapedatei:");
-    bKeineTF = bKeineSG = false;
     MeridianDaten = 0;
-    stufen_->ErzeugeStruktur(einheit);
-    if (Ziel(TZiel::DXF)) Schreiber(TZiel::DXF).BeginneEinheit(einheit, true);
     DatumMax = TextZuDatum(Stichtag);
-    for (std::size_t i = 0; i < DateiListe.size(); ++i) {
-      Protokolliere("Topo " + DateiEintraege[i].substr(0, 5));
-      LeseEinheit([&] { stufen_->LadeDatei(DateiListe[i], Format); });
-    }
-    if (DXF) SetUmbildungZiel();
-    BildeTopologie(einheit);
-    if (Ziel(TZiel::DXF)) Schreiber(TZiel::DXF).SchreibeEinheit(einheit);
-    UmbildeEinheit();
-    stufen_->ReduziereBoegen();
-    SchreibeEinheitAlleZiele(einheit);
-    if (Ziel(TZiel::DXF)) Schreiber(TZiel::DXF).BeendeEinheit();
-    stufen_->ZaehleEinheit(*this);
-    BestaetigeZiele();
-    if (!DXF) stufen_->FreigebenStruktur();
-  } catch (const EEingabeFehler& e) {
-    EinheitNichtGelesen(einheit, e);
   } catch (const std::exception& e) {
     Programmfehler(e);
     throw;
   }
+  LiesEinheit(u, {"", DXF ? "bearbeite DXF-Datei:" : "bearbeite Shapedatei:"}, [&] {
+    for (std::size_t i = 0; i < DateiListe.size(); ++i) {
+      Protokolliere("Topo " + DateiEintraege[i].substr(0, 5));
+      stufen_->LadeDatei(DateiListe[i], Format);
+    }
+  });
+  FormeEinheit(*stufen_, u);
+  // The political communities of change data are formed with the unit's structure.
+  SchreibeEinheit(u, !DXF);
 }
 
 TStufenKontext THauptModell::Kontext(const std::string& Einheit, bool Markiert) const {
@@ -617,87 +705,85 @@ TStufenKontext THauptModell::Kontext(const std::string& Einheit, bool Markiert) 
   return k;
 }
 
-void THauptModell::BildeTopologie(const std::string& Einheit) {
-  const bool markiert = Format == TFormat::DXFStiMBL && stufen_->KGImBlattIndexMarkiert(Einheit);
-  const TStufenKontext k = Kontext(Einheit, markiert);
+void THauptModell::BildeFlaechen(TStufen& St, TEinheitImFluss& U) {
+  const TStufenKontext k = Kontext(U.Einheit, U.Markiert);
 
   Protokolliere("Plausibiliätsprüfung Punkte:");
-  const TPunktPruefung p = stufen_->PruefePunkte(k);
-  AnzIgn = p.AnzIgn;
-  AnzMBR = p.AnzMBR;
-  AnzLGG = p.AnzLGG;
-  AnzLNG = p.AnzLNG;
-  AnzNG = p.AnzNG;
-  Protokolliere(std::to_string(AnzIgn) + " Punkte entfernt!");
-  if (AnzMBR > 0 || AnzLGG > 0 || AnzLNG > 0 || AnzNG > 0) {
+  const TPunktPruefung p = St.PruefePunkte(k);
+  U.Punkte = p;
+  Protokolliere(std::to_string(p.AnzIgn) + " Punkte entfernt!");
+  if (p.AnzMBR > 0 || p.AnzLGG > 0 || p.AnzLNG > 0 || p.AnzNG > 0) {
     Protokolliere("Strukturmangel aufgetreten!");
-    Protokolliere(std::to_string(AnzMBR) + " falsche Punkte MBR!");
-    Protokolliere(std::to_string(AnzLGG) + " falsche Punkte Linie GG!");
-    Protokolliere(std::to_string(AnzLNG) + " falsche Punkte Linie NG!");
-    Protokolliere(std::to_string(AnzNG) + " falsche Punkte abg. NG!");
+    Protokolliere(std::to_string(p.AnzMBR) + " falsche Punkte MBR!");
+    Protokolliere(std::to_string(p.AnzLGG) + " falsche Punkte Linie GG!");
+    Protokolliere(std::to_string(p.AnzLNG) + " falsche Punkte Linie NG!");
+    Protokolliere(std::to_string(p.AnzNG) + " falsche Punkte abg. NG!");
   }
 
   if (!k.Einheit99999) {
     Protokolliere("bilde KG");
-    if (!stufen_->BildeKG(k)) {
-      bFehlerKG = true;
+    if (!St.BildeKG(k)) {
+      U.FehlerKG = true;
       Protokolliere("grober Strukturfehler aufgetreten!");
-      bKeineTF = true;
+      U.KeineTF = true;
     }
     Protokolliere("kopiere KG");
-    if (!markiert) stufen_->KopiereKG(k);
+    if (!U.Markiert) St.KopiereKG(k);
   }
 
   Protokolliere("bilde Grundstücke");
-  if (!stufen_->BildeGST(k)) {
-    bFehlerGST = true;
+  if (!St.BildeGST(k)) {
+    U.FehlerGST = true;
     Protokolliere("Strukturfehler aufgetreten!");
-    bKeineTF = true;
+    U.KeineTF = true;
   }
   Protokolliere("bilde Nutzungsflächen");
-  if (!stufen_->BildeNF(k)) {
-    bFehlerNF = true;
+  if (!St.BildeNF(k)) {
+    U.FehlerNF = true;
     Protokolliere("Strukturfehler aufgetreten!");
-    bKeineTF = true;
+    U.KeineTF = true;
   }
   Protokolliere("ermittle GrundstücksID");
-  if (!stufen_->ErmittleGSTID(k)) {
-    bFehlerGST = true;
+  if (!St.ErmittleGSTID(k)) {
+    U.FehlerGST = true;
     Protokolliere("Strukturfehler aufgetreten!");
   }
   Protokolliere("ermittle KGID");
-  stufen_->ErmittleKGID(k);
+  St.ErmittleKGID(k);
   Protokolliere("ermittle NutzungsflächenID");
-  if (!stufen_->ErmittleNFID(k)) {
-    bFehlerNF = true;
+  if (!St.ErmittleNFID(k)) {
+    U.FehlerNF = true;
     Protokolliere("Strukturfehler aufgetreten!");
   }
-  if (bKeineSG) {
+  if (U.KeineSG) {
     Protokolliere("GST-Zuweisung sonstiger Grenzen nicht möglich!");
   } else {
     Protokolliere("GST-Zuweisung sonstiger Grenzen");
-    if (!stufen_->WeiseSonstigeGrenzenZu(k)) Protokolliere("Strukturmangel aufgetreten!");
+    if (!St.WeiseSonstigeGrenzenZu(k)) Protokolliere("Strukturmangel aufgetreten!");
   }
+}
 
-  if (Grundstuecksdaten) {
-    Protokolliere("GDB-Abgleich");
-    Protokolliere("Grundstücke");
-    if (!stufen_->GleicheGDBGrundstueckeAb(k)) {
-      bFehlerGDB = true;
-      Protokolliere("Strukturmangel aufgetreten!");
-      Protokolliere("Grundstück <> GDB!");
-    }
-    if (stufen_->GDBOhneEindeutigesGrundstueck(k)) {
-      bFehlerGDB = true;
-      Protokolliere("Strukturmangel aufgetreten!");
-      Protokolliere("GDB ohne eind. Grundstück!");
-    }
-    Protokolliere("Nutzungsflächen");
-    if (!stufen_->GleicheGDBNutzungenAb(k, E.GDBErweitert)) {
-      bFehlerGDB = true;
-      Protokolliere("Strukturmangel aufgetreten!");
-      Protokolliere("Nutzungsfläche ohne GDB!");
-    }
+// The land-register join works on the run's extracts: on the driver's thread, when
+// the unit is written.
+void THauptModell::GleicheGDBAb(const TStufenKontext& k) {
+  if (!Grundstuecksdaten) return;
+  Protokolliere("GDB-Abgleich");
+  Protokolliere("Grundstücke");
+  if (!stufen_->GleicheGDBGrundstueckeAb(k)) {
+    bFehlerGDB = true;
+    Protokolliere("Strukturmangel aufgetreten!");
+    Protokolliere("Grundstück <> GDB!");
+  }
+  if (stufen_->GDBOhneEindeutigesGrundstueck(k)) {
+    bFehlerGDB = true;
+    Protokolliere("Strukturmangel aufgetreten!");
+    Protokolliere("GDB ohne eind. Grundstück!");
+  }
+  Protokolliere("Nutzungsflächen");
+  if (!stufen_->GleicheGDBNutzungenAb(k, E.GDBErweitert)) {
+    bFehlerGDB = true;
+    Protokolliere("Strukturmangel aufgetreten!");
+    Protokolliere("Nutzungsfläche ohne GDB!");
   }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -216,11 +217,21 @@ class THauptModell {
   std::vector<std::unique_ptr<TOrdnerSperre>> LegeAusgabeordnerAn();
   void BereiteGPKGVor();
   void LadeGDBDaten(const TKGAuswahl& KGAuswahl);
-  void BearbeiteKG(const std::string& KG);
+  // A unit on its way: read on the run driver's thread, formed there or on a worker,
+  // written on the driver's thread in the order of the run.
+  struct TEinheitImFluss;
+  void BearbeiteKGListe(const TKGAuswahl& KGAuswahl);
   void BearbeiteDXFVA();
   void BearbeiteShapeVA();
   void BearbeiteAenderungsdaten(bool DXF);
-  void BildeTopologie(const std::string& Einheit);
+  // The threads a run uses: the driver and the workers (setting "Threads", 0: one per core).
+  std::int32_t AnzahlThreads() const;
+  void LiesEinheit(TEinheitImFluss& U, const std::vector<std::string>& Kopf, const std::function<void()>& Lesen);
+  void FormeEinheit(TStufen& St, TEinheitImFluss& U);
+  void SchreibeEinheit(TEinheitImFluss& U, bool Freigeben);
+  // The forming stages with their protocol lines; faults go to the unit.
+  void BildeFlaechen(TStufen& St, TEinheitImFluss& U);
+  void GleicheGDBAb(const TStufenKontext& k);
   void UmbildeEinheit();
   void BildePGLauf();
   void SchreibeEinheitAlleZiele(const std::string& Einheit);

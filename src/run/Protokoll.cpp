@@ -10,7 +10,19 @@
 
 namespace parzella {
 
+namespace {
+thread_local std::vector<std::string>* aufnahme = nullptr;
+}  // namespace
+
+TProtokoll::TAufnahme::TAufnahme(std::vector<std::string>& Zeilen) : vorher_(aufnahme) { aufnahme = &Zeilen; }
+
+TProtokoll::TAufnahme::~TAufnahme() { aufnahme = vorher_; }
+
 void TProtokoll::Protokolliere(const std::string& Text) {
+  if (aufnahme) {
+    aufnahme->push_back(Text);
+    return;
+  }
   zeilen_.push_back(Text);
   for (const auto& b : beobachter_) b(Text);
 }

@@ -23,6 +23,21 @@ class TProtokoll {
 
   void Beobachte(Beobachter b) { beobachter_.push_back(std::move(b)); }
 
+  // Holds back the lines of the calling thread while it lives: they go into Zeilen
+  // instead of the protocol, and the run driver adds them in the run's order. Every
+  // protocol of the process honours it, so a unit read or formed ahead of its turn
+  // (or on a worker thread) leaves its lines with the unit.
+  class TAufnahme {
+   public:
+    explicit TAufnahme(std::vector<std::string>& Zeilen);
+    ~TAufnahme();
+    TAufnahme(const TAufnahme&) = delete;
+    TAufnahme& operator=(const TAufnahme&) = delete;
+
+   private:
+    std::vector<std::string>* vorher_;
+  };
+
  private:
   std::vector<std::string> zeilen_;
   std::vector<Beobachter> beobachter_;

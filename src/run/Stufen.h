@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,14 @@ struct TStufenKontext {
   bool OGCTopologie = true;         // the inverse of the setting SDETopologie
 };
 
+// One unit between its stages, as the stages keep it: the structure set and what
+// reading and forming left for the run-wide parts and the drawing output. The run
+// driver only passes it on.
+class TEinheitsDaten {
+ public:
+  virtual ~TEinheitsDaten() = default;
+};
+
 // Readers and topology stages. Boolean results: true when the stage succeeded, false
 // for a structure fault (the run driver sets the flag and writes the lines).
 class TStufen {
@@ -50,6 +59,23 @@ class TStufen {
   virtual void FreigebenStruktur() {}
   virtual void ErzeugeLaufStruktur() {}
   virtual void FreigebenLaufStruktur() {}
+
+  // Units in flight. A unit is read into these stages; GibEinheitAb takes it away with
+  // everything reading left, so that the next one can be read while it is formed, by a
+  // worker's stages (NeuerArbeiter) on another thread or by these. NimmEinheit makes a
+  // unit current for forming. UebernimmEinheit makes it current for writing: in the
+  // order of the run, it applies what reading and forming left for the run-wide parts
+  // (dates, strip, community boundaries, political communities). SchreibeDXFPuffer
+  // gives the drawing output the entities the reader copied for the unit. Stages that
+  // keep no units return nullptr and are read, formed and written unit by unit.
+  virtual std::unique_ptr<TEinheitsDaten> GibEinheitAb() { return nullptr; }
+  virtual void NimmEinheit(std::unique_ptr<TEinheitsDaten>) {}
+  virtual void UebernimmEinheit(std::unique_ptr<TEinheitsDaten>) {}
+  virtual void SchreibeDXFPuffer() {}
+  // Stages of the same kind for a worker thread, for the forming stages only (from
+  // PruefePunkte to WeiseSonstigeGrenzenZu); they touch nothing run-wide. nullptr: the
+  // units of this format are formed on the run driver's thread.
+  virtual std::unique_ptr<TStufen> NeuerArbeiter(TFormat) { return nullptr; }
 
   // Reading one community (per-community flows) or one file (change-data flows).
   virtual void LadeKG(const std::string& /*KG*/, TFormat) {}

@@ -80,24 +80,37 @@ bool BildePGausKG(TKGStruktur& K, bool OpenGIS) {
 }
 
 void KopiereKG(TStruktur& S, TKGStruktur& K, std::int32_t Koordinatensystem) {
+  KopiereKG(NimmKGKopie(S), K, Koordinatensystem);
+}
+
+TKGKopie NimmKGKopie(TStruktur& S) {
+  TKGKopie kopie;
   for (std::int32_t i = 1; i <= S.Vektoren.ArrayGr(); ++i) {
     const TVektorArrayVektor v = S.Vektoren.Item(i);
     if (v.UserFlag < 4) continue;
-    auto kopiere = [&](std::int32_t pkt) {
-      TPunktArrayPunkt p = S.Punkte.Item(pkt);
+    TKGKopie::Vektor k{v, S.Punkte.Item(v.Pkt1), S.Punkte.Item(v.Pkt2), {}};
+    if (v.BogenIndex != 0) k.Bogen = S.Boegen().Item(std::abs(v.BogenIndex));
+    kopie.Vektoren.push_back(k);
+  }
+  return kopie;
+}
+
+void KopiereKG(const TKGKopie& Kopie, TKGStruktur& K, std::int32_t Koordinatensystem) {
+  for (const TKGKopie::Vektor& v : Kopie.Vektoren) {
+    auto kopiere = [&](TPunktArrayPunkt p) {
       p.UserFlag = Koordinatensystem;
       return std::abs(K.KGPunkte.InsertItem(p));
     };
-    const std::int32_t p1 = kopiere(v.Pkt1);
-    const std::int32_t p2 = kopiere(v.Pkt2);
+    const std::int32_t p1 = kopiere(v.P1);
+    const std::int32_t p2 = kopiere(v.P2);
     if (K.KGVektoren.SucheUnd(p1, p2) > 0 || K.KGVektoren.SucheUnd(p2, p1) > 0) continue;
-    TVektorArrayVektor neu = v;
+    TVektorArrayVektor neu = v.V;
     neu.Pkt1 = p1;
     neu.Pkt2 = p2;
-    if (v.BogenIndex != 0) {
-      K.KGVektoren.BogenTab().Insert(S.Boegen().Item(std::abs(v.BogenIndex)));
+    if (v.V.BogenIndex != 0) {
+      K.KGVektoren.BogenTab().Insert(v.Bogen);
       const std::int32_t nr = K.KGVektoren.BogenTab().NumItems();
-      neu.BogenIndex = v.BogenIndex < 0 ? -nr : nr;
+      neu.BogenIndex = v.V.BogenIndex < 0 ? -nr : nr;
     }
     K.KGVektoren.InsertItem(neu);
   }

@@ -4,6 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "geometry/BogenTab.h"
+#include "geometry/PunktArray.h"
+#include "geometry/VektorArray.h"
 
 namespace parzella {
 
@@ -24,6 +29,20 @@ bool BildePGausKG(TKGStruktur& K, bool OpenGIS);
 // Copies the community boundary (class 4 and up) into the run-wide network; its points
 // carry the coordinate-system code of the data they came from.
 void KopiereKG(TStruktur& S, TKGStruktur& K, std::int32_t Koordinatensystem);
+
+// The community boundary of a unit as it stands after its formation, taken so that it
+// can go into the run-wide network later, in the order of the units: the vectors of
+// class 4 and up with their points and arcs, in the unit's order.
+struct TKGKopie {
+  struct Vektor {
+    TVektorArrayVektor V;
+    TPunktArrayPunkt P1, P2;
+    TBogenTabEintrag Bogen;
+  };
+  std::vector<Vektor> Vektoren;
+};
+TKGKopie NimmKGKopie(TStruktur& S);
+void KopiereKG(const TKGKopie& Kopie, TKGStruktur& K, std::int32_t Koordinatensystem);
 
 // Rings of the segments whose class is at least Schwelle, into Polygone.
 bool BildeFlaechen(TVektorArray& Vektoren, TPolyArray& Polygone, std::int32_t Schwelle, bool OpenGIS);

@@ -210,6 +210,13 @@ std::string KGAnPunktAusGST(TStruktur& S, double R, double H) {
 }
 
 bool ErmittleKGID(TStruktur& S, TKGStruktur* Lauf, const std::string& Einheit) {
+  if (!Lauf) return ErmittleKGID(S, std::function<void(const std::string&, std::int32_t)>(), Einheit);
+  return ErmittleKGID(
+      S, [Lauf](const std::string& PG, std::int32_t Wert) { Lauf->PGNummern.Insert(PG, Wert); }, Einheit);
+}
+
+bool ErmittleKGID(TStruktur& S, const std::function<void(const std::string&, std::int32_t)>& PGGefunden,
+                  const std::string& Einheit) {
   TPolyArray& kgs = S.KGPolygone;
   for (std::int32_t i = 1; i <= kgs.ArrayGr(); ++i) {
     if (!IstNormal(kgs.Item(i))) continue;
@@ -231,7 +238,7 @@ bool ErmittleKGID(TStruktur& S, TKGStruktur* Lauf, const std::string& Einheit) {
       }
       SetzeUserFlag(kgs, i, nr);
     }
-    if (Lauf) {
+    if (PGGefunden) {
       std::string pg, name;
       KGDaten(kg, pg, name);
       if (pg.empty()) pg = "00000";
@@ -240,7 +247,7 @@ bool ErmittleKGID(TStruktur& S, TKGStruktur* Lauf, const std::string& Einheit) {
         wert = StrToIntKomma(pg, '.');
       } catch (const EKonvertierungsFehler&) {
       }
-      Lauf->PGNummern.Insert(pg, wert);
+      PGGefunden(pg, wert);
     }
   }
   return false;

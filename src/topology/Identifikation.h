@@ -22,6 +22,9 @@ bool ErmittleGSTID(TStruktur& S, const std::string& Einheit, bool AlleKG);
 // Never reports a fault: a community polygon that cannot be identified is excluded.
 // The political communities of the communities found go into the run's list.
 bool ErmittleKGID(TStruktur& S, TKGStruktur* Lauf, const std::string& Einheit);
+// The same, telling each political community found (number text, value) to PGGefunden.
+bool ErmittleKGID(TStruktur& S, const std::function<void(const std::string&, std::int32_t)>& PGGefunden,
+                  const std::string& Einheit);
 bool ErmittleNFID(TStruktur& S, const std::string& Einheit, bool AlleKG);
 // Assigns each special boundary to the parcel it lies in, splitting it where it passes
 // into another parcel; true when a piece lies in no parcel.

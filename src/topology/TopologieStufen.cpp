@@ -14,12 +14,17 @@ namespace parzella {
 
 TTopologieStufen::TTopologieStufen(THauptModell& Modell) : m_(Modell) {}
 
+TTopologieStufen::TTopologieStufen(THauptModell& Modell, TArbeiter, TKGLage* Lage)
+    : m_(Modell), lage_(Lage), arbeiter_(true) {}
+
 TTopologieStufen::~TTopologieStufen() = default;
 
-TStruktur& TTopologieStufen::S() {
-  if (!struktur_) throw EFehler("Es ist keine Struktur der Einheit angelegt!");
-  return *struktur_;
+TTopologieEinheit& TTopologieStufen::Einheit() {
+  if (!einheit_ || !einheit_->Struktur) throw EFehler("Es ist keine Struktur der Einheit angelegt!");
+  return *einheit_;
 }
+
+TStruktur& TTopologieStufen::S() { return *Einheit().Struktur; }
 
 TKGStruktur& TTopologieStufen::K() {
   if (!lauf_) throw EFehler("Es ist keine Struktur des Laufs angelegt!");
@@ -50,15 +55,27 @@ void TTopologieStufen::LeseZeichnung(const std::string& Pfad) {
     m_.Protokolliere("fehlerhafte Polylinen:");
     m_.Protokolliere(std::to_string(leser_->FehlerPolylinienDatei()));
   }
-  if (blatt_->BlattDatum() > m_.DatumMax) m_.DatumMax = blatt_->BlattDatum();
+  TTopologieEinheit& e = Einheit();
+  if (blatt_->BlattDatum() > e.Datum) e.Datum = blatt_->BlattDatum();
 }
 
 void TTopologieStufen::UebernimmMeridian() {
-  if (m_.MeridianDaten != 0 || !analyse_) return;
+  TTopologieEinheit& e = Einheit();
+  if (e.Meridian != 0 || !analyse_) return;
   const std::string m = analyse_->BlattMeridian();
   if (!IstInteger(m) || StrToInt(m) <= 0) return;
-  m_.MeridianDaten = StrToInt(m);
-  m_.SetUmbildungZiel();
+  e.Meridian = StrToInt(m);
+}
+
+bool TTopologieStufen::WaehleKG(const std::string& KG) {
+  TBlattAnalyse& a = *analyse_;
+  if (a.EinzelKG()) a.InitOhneEinzelKG();
+  a.AnalyseZuruecksetzen();
+  for (const auto& andere : a.KGNummern())
+    if (andere != KG) a.KGAusschliessen(andere);
+  a.KGAuswaehlen(KG);
+  gewaehlt_ = KG;
+  return a.KGHatDaten();
 }
 
 // Map sheets: the analysis narrowed to the community, then every sheet that holds a
@@ -68,12 +85,7 @@ void TTopologieStufen::LadeBlaetter(const std::string& KG) {
     throw EFehler("Für das Format \"DXF (Sti. MBL)\" müssen die Mappenblätter zuerst analysiert werden "
                   "(\"KG ermitteln >\")!");
   TBlattAnalyse& a = *analyse_;
-  if (a.EinzelKG()) a.InitOhneEinzelKG();
-  a.AnalyseZuruecksetzen();
-  for (const auto& andere : a.KGNummern())
-    if (andere != KG) a.KGAusschliessen(andere);
-  a.KGAuswaehlen(KG);
-  if (!a.KGHatDaten()) {
+  if (!WaehleKG(KG)) {
     m_.Protokolliere("keine Daten für KG: " + KG);
     return;
   }
@@ -151,14 +163,61 @@ void TTopologieStufen::SetzeBlattIndexFuerAenderungsdatenZurueck() {
 
 bool TTopologieStufen::KGImBlattIndexMarkiert(const std::string& KG) { return analyse_ && analyse_->KGAmRand(KG); }
 
-void TTopologieStufen::ErzeugeStruktur(const std::string&) {
-  struktur_ = std::make_unique<TStruktur>(m_.E.SnapToleranz, *lage_);
+void TTopologieStufen::ErzeugeStruktur(const std::string& Einheit) {
+  einheit_ = std::make_unique<TTopologieEinheit>();
+  einheit_->Name = Einheit;
+  einheit_->Struktur = std::make_unique<TStruktur>(m_.E.SnapToleranz, *lage_);
+  aufnahme_.Leere();
 }
 
 void TTopologieStufen::FreigebenStruktur() {
   // The sections' links name polygons of this unit only.
-  if (struktur_) SetzeGDBPolygoneZurueck(*struktur_, gdb_);
-  struktur_.reset();
+  if (einheit_ && einheit_->Struktur) SetzeGDBPolygoneZurueck(*einheit_->Struktur, gdb_);
+  einheit_.reset();
+  aufnahme_.Leere();
+}
+
+std::unique_ptr<TEinheitsDaten> TTopologieStufen::GibEinheitAb() {
+  if (einheit_ && !aufnahme_.Leer()) {
+    einheit_->DXF = std::move(aufnahme_);
+    aufnahme_.Leere();
+  }
+  return std::move(einheit_);
+}
+
+void TTopologieStufen::NimmEinheit(std::unique_ptr<TEinheitsDaten> Einheit) {
+  einheit_.reset(dynamic_cast<TTopologieEinheit*>(Einheit.release()));
+}
+
+void TTopologieStufen::UebernimmEinheit(std::unique_ptr<TEinheitsDaten> Einheit) {
+  NimmEinheit(std::move(Einheit));
+  if (!einheit_) return;
+  TTopologieEinheit& e = *einheit_;
+  if (e.Datum > m_.DatumMax) m_.DatumMax = e.Datum;
+  e.Datum = 0;
+  if (m_.MeridianDaten == 0 && e.Meridian != 0) {
+    m_.MeridianDaten = e.Meridian;
+    m_.SetUmbildungZiel();
+  }
+  e.Meridian = 0;
+  if (e.KGKopieren) parzella::KopiereKG(e.KGKopie, K(), m_.MeridianDaten);
+  e.KGKopieren = false;
+  e.KGKopie = {};
+  if (lauf_)
+    for (const auto& [pg, wert] : e.PGNummern) lauf_->PGNummern.Insert(pg, wert);
+  e.PGNummern.clear();
+  // The drawing output asks the sheet analysis about the community being written;
+  // another may have been read since.
+  if (m_.Format == TFormat::DXFStiMBL && analyse_ && analyse_->HatAnalyse() && gewaehlt_ != e.Name) WaehleKG(e.Name);
+}
+
+void TTopologieStufen::SchreibeDXFPuffer() {
+  if (einheit_) einheit_->DXF.SpieleAb(*puffer_);
+}
+
+std::unique_ptr<TStufen> TTopologieStufen::NeuerArbeiter(TFormat Format) {
+  if (Format != TFormat::DXFStiMBL && Format != TFormat::DXFStiKG) return nullptr;
+  return std::unique_ptr<TStufen>(new TTopologieStufen(m_, TArbeiter{}, lage_));
 }
 
 namespace {
@@ -201,7 +260,7 @@ bool TTopologieStufen::GleicheGDBNutzungenAb(const TStufenKontext&, bool GDBErwe
 
 void TTopologieStufen::ErzeugeLaufStruktur() {
   lauf_ = std::make_unique<TKGStruktur>(m_.E.SnapToleranz);
-  leser_ = std::make_unique<TDXFLeser>(*blatt_, *puffer_);
+  leser_ = std::make_unique<TDXFLeser>(*blatt_, aufnahme_);
   leser_->InitDXFLeser(m_.E.DezTrennerImp, m_.ZielGewaehlt(TZiel::DXF), m_.E.DXFMSBereinigen, m_.E.RandAlsKG,
                        m_.Format == TFormat::DXFVA, m_.E.MinAbstand);
 }
@@ -217,7 +276,12 @@ bool TTopologieStufen::BildeKG(const TStufenKontext& k) {
   return !parzella::BildeKG(S(), k.OGCTopologie, k.BlattIndexMarkiert);
 }
 
-void TTopologieStufen::KopiereKG(const TStufenKontext&) { parzella::KopiereKG(S(), K(), m_.MeridianDaten); }
+// The run-wide network takes the boundary when the unit is written, in the run's order.
+void TTopologieStufen::KopiereKG(const TStufenKontext&) {
+  TTopologieEinheit& e = Einheit();
+  e.KGKopie = NimmKGKopie(*e.Struktur);
+  e.KGKopieren = true;
+}
 
 bool TTopologieStufen::BildeGST(const TStufenKontext& k) {
   return !parzella::BildeGST(S(), k.OGCTopologie, k.BlattIndexMarkiert);
@@ -231,7 +295,11 @@ bool TTopologieStufen::ErmittleGSTID(const TStufenKontext& k) {
   return !parzella::ErmittleGSTID(S(), k.Einheit, k.Einheit99999);
 }
 
-void TTopologieStufen::ErmittleKGID(const TStufenKontext& k) { parzella::ErmittleKGID(S(), lauf_.get(), k.Einheit); }
+void TTopologieStufen::ErmittleKGID(const TStufenKontext& k) {
+  TTopologieEinheit& e = Einheit();
+  parzella::ErmittleKGID(
+      *e.Struktur, [&e](const std::string& PG, std::int32_t Wert) { e.PGNummern.emplace_back(PG, Wert); }, k.Einheit);
+}
 
 bool TTopologieStufen::ErmittleNFID(const TStufenKontext& k) {
   return !parzella::ErmittleNFID(S(), k.Einheit, k.Einheit99999);
@@ -408,7 +476,7 @@ bool TTopologieStufen::BildePG() { return !parzella::BildePG(K(), !m_.E.SDETopol
 bool TTopologieStufen::BildePGausKG() { return !parzella::BildePGausKG(K(), !m_.E.SDETopologie); }
 
 bool TTopologieStufen::ErmittlePGID(bool BlattEingabe, bool KGEingabe) {
-  return !parzella::ErmittlePGID(K(), struktur_.get(), *lage_, BlattEingabe, KGEingabe);
+  return !parzella::ErmittlePGID(K(), Struktur(), *lage_, BlattEingabe, KGEingabe);
 }
 
 void TTopologieStufen::ZaehleEinheit(THauptModell& m) {

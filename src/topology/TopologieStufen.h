@@ -3,14 +3,34 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "readers/BlattAnalyse.h"
+#include "readers/DXFAufnahme.h"
 #include "readers/DXFLeser.h"
 #include "run/Stufen.h"
+#include "topology/Flaechenbildung.h"
 #include "topology/GDBDaten.h"
 #include "topology/Struktur.h"
 
 namespace parzella {
+
+// A unit of the topology stages in flight: its structure set, what reading found for
+// the run (the latest sheet date, the first strip) and copied for the drawing output,
+// and what forming left for the run-wide network (the community boundary as it stood
+// after BildeKG, the political communities found). The run driver's stages apply these
+// when the unit's turn to be written comes.
+struct TTopologieEinheit : TEinheitsDaten {
+  std::string Name;
+  std::unique_ptr<TStruktur> Struktur;
+  TDXFAufnahme DXF;
+  TDateTime Datum = 0;
+  std::int32_t Meridian = 0;
+  bool KGKopieren = false;
+  TKGKopie KGKopie;
+  std::vector<std::pair<std::string, std::int32_t>> PGNummern;
+};
 
 class THauptModell;
 class TShapeAnalyse;
@@ -37,13 +57,23 @@ class TTopologieStufen : public TStufen {
   void SetzeShapeAnalyse(TShapeAnalyse* Analyse) { shapeAnalyse_ = Analyse; }
 
   TBlattAuskunft& BlattAuskunft() { return *blatt_; }
-  TStruktur* Struktur() { return struktur_.get(); }
+  TStruktur* Struktur() { return einheit_ ? einheit_->Struktur.get() : nullptr; }
+  // The name of the current unit; empty when there is none.
+  std::string EinheitName() const { return einheit_ ? einheit_->Name : std::string(); }
   TKGStruktur* LaufStruktur() { return lauf_.get(); }
 
   void LadeKG(const std::string& KG, TFormat Format) override;
   void LadeDatei(const std::string& Pfad, TFormat Format) override;
   void SetzeBlattIndexFuerAenderungsdatenZurueck() override;
   bool KGImBlattIndexMarkiert(const std::string& KG) override;
+
+  std::unique_ptr<TEinheitsDaten> GibEinheitAb() override;
+  void NimmEinheit(std::unique_ptr<TEinheitsDaten> Einheit) override;
+  void UebernimmEinheit(std::unique_ptr<TEinheitsDaten> Einheit) override;
+  void SchreibeDXFPuffer() override;
+  // Sheet and community-drawing deliveries are formed on workers; shapefile readers
+  // still write the run's date and strip while they read.
+  std::unique_ptr<TStufen> NeuerArbeiter(TFormat Format) override;
 
   void ErzeugeStruktur(const std::string& Einheit) override;
   void FreigebenStruktur() override;
@@ -95,9 +125,15 @@ class TTopologieStufen : public TStufen {
   THauptModell& m_;
 
  private:
+  struct TArbeiter {};
+  TTopologieStufen(THauptModell& Modell, TArbeiter, TKGLage* Lage);
   void LeseZeichnung(const std::string& Pfad);
   void LadeBlaetter(const std::string& KG);
-  // The meridian of the sheet just read becomes the run's when it has none yet.
+  // Narrows the sheet analysis to the community, as reading it and writing its drawing
+  // need; false when the community has no piece in the delivery.
+  bool WaehleKG(const std::string& KG);
+  TTopologieEinheit& Einheit();
+  // The meridian of the sheet just read becomes the unit's when it has none yet.
   void UebernimmMeridian();
 
   TKGLage ohneAnalyse_;
@@ -105,11 +141,18 @@ class TTopologieStufen : public TStufen {
   TDXFPuffer ohnePuffer_;
   TBlattAuskunft* blatt_ = &ohneBlatt_;
   TDXFPuffer* puffer_ = &ohnePuffer_;
+  // The reader copies entities for the drawing output into the unit's recording;
+  // puffer_ (the drawing writer) gets them when the unit is written.
+  TDXFAufnahme aufnahme_;
   std::unique_ptr<TDXFLeser> leser_;
+  // The community the sheet analysis is narrowed to.
+  std::string gewaehlt_;
+  // A worker's stages form units only.
+  bool arbeiter_ = false;
   TKGLage* lage_ = &ohneAnalyse_;
   TBlattAnalyse* analyse_ = nullptr;
   TShapeAnalyse* shapeAnalyse_ = nullptr;
-  std::unique_ptr<TStruktur> struktur_;
+  std::unique_ptr<TTopologieEinheit> einheit_;
   std::unique_ptr<TKGStruktur> lauf_;
   TGDBDaten gdb_;
 };

@@ -35,14 +35,10 @@ const std::string kFixtures = PARZELLA_TEST_DATA "/dkm/";
 // The topology stages, noting the identified parcels of every community.
 struct ErfassendeStufen : TTopologieStufen {
   using TTopologieStufen::TTopologieStufen;
-  std::string einheit;
   std::map<std::string, std::map<std::string, double>> parzellen;  // KG -> number -> area
   std::map<std::string, double> kgFlaeche;
-  void ErzeugeStruktur(const std::string& Einheit) override {
-    einheit = Einheit;
-    TTopologieStufen::ErzeugeStruktur(Einheit);
-  }
   void ZaehleEinheit(THauptModell& m) override {
+    const std::string einheit = EinheitName();
     TStruktur& s = *Struktur();
     for (std::int32_t i = 1; i <= s.GSTPolygone.ArrayGr(); ++i) {
       const TPolyArrayPoly& p = s.GSTPolygone.Item(i);
