@@ -1,10 +1,12 @@
 #include "run/HauptModell.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "core/Ansi.h"
@@ -554,23 +556,59 @@ std::int32_t THauptModell::AnzahlThreads() const {
   return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::thread::hardware_concurrency()));
 }
 
-// The communities of the selection. With more than one thread, workers form units
-// while the driver reads the next and writes the finished ones in the order of the
-// selection; every output, the protocol and the ID counters are the same as with one.
-// Each worker has at most two units in flight, so memory stays bounded.
+// The communities of the selection. With more than one thread, workers read and form
+// units, reading one at a time in the order of the selection, while the driver writes
+// the finished ones in that order; every output, the protocol and the ID counters are
+// the same as with one thread. At most one unit more than there are workers is in
+// flight besides the one being written, so memory stays bounded.
 void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
   const std::int32_t n = KGAuswahl.NumItems();
   std::vector<std::unique_ptr<TStufen>> arbeiterStufen;
-  for (std::int32_t t = 1; t < AnzahlThreads() && t < n; ++t) {
-    auto a = stufen_->NeuerArbeiter(Format);
-    if (!a) break;
-    arbeiterStufen.push_back(std::move(a));
-  }
-  const std::size_t imFlussMax = 2 * arbeiterStufen.size();
-  // Declared before the workers, so that a unit outlives the worker forming it.
+  if (AnzahlThreads() > 1 && n > 1)
+    for (std::int32_t t = 0; t < AnzahlThreads(); ++t) {
+      auto a = stufen_->NeuerArbeiter(Format);
+      if (!a) break;
+      arbeiterStufen.push_back(std::move(a));
+    }
+  const std::size_t imFlussMax = arbeiterStufen.size() + 1;
+
+  // The order of reading: the reader and the sheet analysis serve one unit at a time,
+  // and the reader's running totals follow the selection.
+  struct TLeseReihe {
+    std::mutex Sperre;
+    std::condition_variable Signal;
+    std::int32_t Naechste = 1;
+    bool Ende = false;
+  } reihe;
+  auto lies = [this, &reihe](TStufen& St, TEinheitImFluss& U, std::int32_t Nummer) {
+    std::unique_lock<std::mutex> l(reihe.Sperre);
+    reihe.Signal.wait(l, [&] { return reihe.Ende || reihe.Naechste == Nummer; });
+    if (reihe.Ende) {
+      U.Fehler = std::make_exception_ptr(EFehler("Der Lauf wurde beendet."));
+      return;
+    }
+    LiesEinheit(St, U, {"", "bearbeite KG:", U.Einheit}, [&] { St.LadeKG(U.Einheit, Format); });
+    ++reihe.Naechste;
+    reihe.Signal.notify_all();
+  };
+
+  // Declared before the workers, so that a unit outlives the worker reading it.
   std::deque<std::unique_ptr<TEinheitImFluss>> fluss;
   TArbeiter arbeiter(std::move(arbeiterStufen));
-  std::int32_t gelesen = 0;
+  // Whatever ends the loop, a worker waiting for its turn to read is let go before the
+  // workers are joined.
+  struct TEnde {
+    TLeseReihe& r;
+    ~TEnde() {
+      {
+        std::lock_guard<std::mutex> l(r.Sperre);
+        r.Ende = true;
+      }
+      r.Signal.notify_all();
+    }
+  } ende{reihe};
+
+  std::int32_t begonnen = 0;
   for (std::int32_t i = 1; i <= n; ++i) {
     if (abbruch_) {
       Protokolliere("Lauf abgebrochen vor KG " + KGAuswahl.Item(i).Text() + ": " + std::to_string(i - 1) + " von " +
@@ -582,16 +620,19 @@ void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
       throw EFehler("Der Lauf wurde abgebrochen.");
     }
     Zaehlertext = "bearbeite KG: " + std::to_string(i) + "/" + std::to_string(n);
-    // Unit i and, with workers, the next ones are read ahead.
-    while (gelesen < n && (fluss.empty() || fluss.size() < imFlussMax)) {
+    while (begonnen < n && fluss.size() < imFlussMax) {
       auto u = std::make_unique<TEinheitImFluss>();
-      u->Einheit = KGAuswahl.Item(++gelesen).Text();
+      u->Einheit = KGAuswahl.Item(++begonnen).Text();
       u->NichtBlattEingabe = Format != TFormat::DXFStiMBL;
-      LiesEinheit(*u, {"", "bearbeite KG:", u->Einheit}, [&] { stufen_->LadeKG(u->Einheit, Format); });
-      if (arbeiter.Anzahl() == 0)
+      if (arbeiter.Anzahl() == 0) {
+        lies(*stufen_, *u, begonnen);
         FormeEinheit(*stufen_, *u);
-      else
-        u->Geformt = arbeiter.Gib([this, p = u.get()](TStufen& St) { FormeEinheit(St, *p); });
+      } else {
+        u->Geformt = arbeiter.Gib([&lies, p = u.get(), nummer = begonnen, this](TStufen& St) {
+          lies(St, *p, nummer);
+          FormeEinheit(St, *p);
+        });
+      }
       fluss.push_back(std::move(u));
     }
     std::unique_ptr<TEinheitImFluss> u = std::move(fluss.front());
@@ -601,18 +642,18 @@ void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
   }
 }
 
-void THauptModell::LiesEinheit(TEinheitImFluss& U, const std::vector<std::string>& Kopf,
+void THauptModell::LiesEinheit(TStufen& St, TEinheitImFluss& U, const std::vector<std::string>& Kopf,
                                const std::function<void()>& Lesen) {
   TProtokoll::TAufnahme aufnahme(U.Zeilen);
   try {
     for (const auto& z : Kopf) Protokolliere(z);
-    stufen_->ErzeugeStruktur(U.Einheit);
+    St.ErzeugeStruktur(U.Einheit);
     LeseEinheit(Lesen);
-    U.Markiert = Format == TFormat::DXFStiMBL && stufen_->KGImBlattIndexMarkiert(U.Einheit);
+    U.Markiert = Format == TFormat::DXFStiMBL && St.KGImBlattIndexMarkiert(U.Einheit);
   } catch (const std::exception&) {
     U.Fehler = std::current_exception();
   }
-  U.Daten = stufen_->GibEinheitAb();
+  U.Daten = St.GibEinheitAb();
 }
 
 void THauptModell::FormeEinheit(TStufen& St, TEinheitImFluss& U) {
@@ -683,7 +724,7 @@ void THauptModell::BearbeiteAenderungsdaten(bool DXF) {
     Programmfehler(e);
     throw;
   }
-  LiesEinheit(u, {"", DXF ? "bearbeite DXF-Datei:" : "bearbeite Shapedatei:"}, [&] {
+  LiesEinheit(*stufen_, u, {"", DXF ? "bearbeite DXF-Datei:" : "bearbeite Shapedatei:"}, [&] {
     for (std::size_t i = 0; i < DateiListe.size(); ++i) {
       Protokolliere("Topo " + DateiEintraege[i].substr(0, 5));
       stufen_->LadeDatei(DateiListe[i], Format);

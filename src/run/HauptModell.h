@@ -226,7 +226,8 @@ class THauptModell {
   void BearbeiteAenderungsdaten(bool DXF);
   // The threads a run uses: the driver and the workers (setting "Threads", 0: one per core).
   std::int32_t AnzahlThreads() const;
-  void LiesEinheit(TEinheitImFluss& U, const std::vector<std::string>& Kopf, const std::function<void()>& Lesen);
+  void LiesEinheit(TStufen& St, TEinheitImFluss& U, const std::vector<std::string>& Kopf,
+                   const std::function<void()>& Lesen);
   void FormeEinheit(TStufen& St, TEinheitImFluss& U);
   void SchreibeEinheit(TEinheitImFluss& U, bool Freigeben);
   // The forming stages with their protocol lines; faults go to the unit.

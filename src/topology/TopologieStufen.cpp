@@ -14,8 +14,16 @@ namespace parzella {
 
 TTopologieStufen::TTopologieStufen(THauptModell& Modell) : m_(Modell) {}
 
-TTopologieStufen::TTopologieStufen(THauptModell& Modell, TArbeiter, TKGLage* Lage)
-    : m_(Modell), lage_(Lage), arbeiter_(true) {}
+// A worker reads with the driver's reader, one unit at a time in the run's order, and
+// asks the same analyses.
+TTopologieStufen::TTopologieStufen(THauptModell& Modell, TArbeiter, const TTopologieStufen& Fahrer)
+    : m_(Modell),
+      blatt_(Fahrer.blatt_),
+      puffer_(Fahrer.puffer_),
+      lesen_(Fahrer.lesen_),
+      lage_(Fahrer.lage_),
+      analyse_(Fahrer.analyse_),
+      shapeAnalyse_(Fahrer.shapeAnalyse_) {}
 
 TTopologieStufen::~TTopologieStufen() = default;
 
@@ -33,7 +41,7 @@ TKGStruktur& TTopologieStufen::K() {
 
 void TTopologieStufen::SetzeBlattAuskunft(TBlattAuskunft* Blatt) {
   blatt_ = Blatt ? Blatt : &ohneBlatt_;
-  leser_.reset();
+  lesen_->Leser.reset();
 }
 
 void TTopologieStufen::SetzeBlattAnalyse(TBlattAnalyse* Analyse) {
@@ -44,16 +52,17 @@ void TTopologieStufen::SetzeBlattAnalyse(TBlattAnalyse* Analyse) {
 
 void TTopologieStufen::SetzeDXFPuffer(TDXFPuffer* Puffer) {
   puffer_ = Puffer ? Puffer : &ohnePuffer_;
-  leser_.reset();
+  lesen_->Leser.reset();
 }
 
 // One drawing into the unit's structure set, with what the run learns from it.
 void TTopologieStufen::LeseZeichnung(const std::string& Pfad) {
-  if (!leser_) throw EFehler("Der DXF-Leser ist nicht vorbereitet!");
-  leser_->LeseDXFDatei(Pfad, m_.E.nurMSDOS, S());
-  if (leser_->FehlerPolylinienDatei() > 0) {
+  if (!lesen_->Leser) throw EFehler("Der DXF-Leser ist nicht vorbereitet!");
+  TDXFLeser& leser = *lesen_->Leser;
+  leser.LeseDXFDatei(Pfad, m_.E.nurMSDOS, S());
+  if (leser.FehlerPolylinienDatei() > 0) {
     m_.Protokolliere("fehlerhafte Polylinen:");
-    m_.Protokolliere(std::to_string(leser_->FehlerPolylinienDatei()));
+    m_.Protokolliere(std::to_string(leser.FehlerPolylinienDatei()));
   }
   TTopologieEinheit& e = Einheit();
   if (blatt_->BlattDatum() > e.Datum) e.Datum = blatt_->BlattDatum();
@@ -74,7 +83,6 @@ bool TTopologieStufen::WaehleKG(const std::string& KG) {
   for (const auto& andere : a.KGNummern())
     if (andere != KG) a.KGAusschliessen(andere);
   a.KGAuswaehlen(KG);
-  gewaehlt_ = KG;
   return a.KGHatDaten();
 }
 
@@ -105,9 +113,9 @@ void TTopologieStufen::LadeBlaetter(const std::string& KG) {
     m_.Protokolliere("Außenrand übernehmen...");
     a.AussenrandUebernehmen(KG, S());
   }
-  if (leser_ && leser_->FehlerPolylinienGesamt() > 0) {
+  if (lesen_->Leser && lesen_->Leser->FehlerPolylinienGesamt() > 0) {
     m_.Protokolliere("fehlerhafte Polylinen gesamt:");
-    m_.Protokolliere(std::to_string(leser_->FehlerPolylinienGesamt()));
+    m_.Protokolliere(std::to_string(lesen_->Leser->FehlerPolylinienGesamt()));
   }
 }
 
@@ -139,6 +147,9 @@ void TTopologieStufen::LadeKG(const std::string& KG, TFormat Format) {
       break;
     case TFormat::DXFStiMBL:
       LadeBlaetter(KG);
+      // The sheet frames of the community's drawing, as the analysis narrowed to it
+      // tells them now: by the time the unit is written, the next may be read.
+      Einheit().Blattrahmen = blatt_->BlattRahmen();
       break;
     default:
       throw EFehler(std::string("Das Lesen des Formats \"") + FormatText(Format) +
@@ -167,20 +178,22 @@ void TTopologieStufen::ErzeugeStruktur(const std::string& Einheit) {
   einheit_ = std::make_unique<TTopologieEinheit>();
   einheit_->Name = Einheit;
   einheit_->Struktur = std::make_unique<TStruktur>(m_.E.SnapToleranz, *lage_);
-  aufnahme_.Leere();
+  lesen_->Aufnahme.Leere();
 }
 
 void TTopologieStufen::FreigebenStruktur() {
   // The sections' links name polygons of this unit only.
   if (einheit_ && einheit_->Struktur) SetzeGDBPolygoneZurueck(*einheit_->Struktur, gdb_);
   einheit_.reset();
-  aufnahme_.Leere();
 }
 
 std::unique_ptr<TEinheitsDaten> TTopologieStufen::GibEinheitAb() {
-  if (einheit_ && !aufnahme_.Leer()) {
-    einheit_->DXF = std::move(aufnahme_);
-    aufnahme_.Leere();
+  // The entities copied while the unit was read go with it; a worker reading the next
+  // unit may be filling the recording again by the time this unit is formed.
+  if (einheit_ && !einheit_->Gelesen) {
+    einheit_->Gelesen = true;
+    einheit_->DXF = std::move(lesen_->Aufnahme);
+    lesen_->Aufnahme.Leere();
   }
   return std::move(einheit_);
 }
@@ -206,9 +219,11 @@ void TTopologieStufen::UebernimmEinheit(std::unique_ptr<TEinheitsDaten> Einheit)
   if (lauf_)
     for (const auto& [pg, wert] : e.PGNummern) lauf_->PGNummern.Insert(pg, wert);
   e.PGNummern.clear();
-  // The drawing output asks the sheet analysis about the community being written;
-  // another may have been read since.
-  if (m_.Format == TFormat::DXFStiMBL && analyse_ && analyse_->HatAnalyse() && gewaehlt_ != e.Name) WaehleKG(e.Name);
+}
+
+std::vector<TBlattRahmen> TTopologieStufen::BlattRahmen() {
+  if (einheit_ && einheit_->Blattrahmen) return *einheit_->Blattrahmen;
+  return blatt_->BlattRahmen();
 }
 
 void TTopologieStufen::SchreibeDXFPuffer() {
@@ -217,7 +232,7 @@ void TTopologieStufen::SchreibeDXFPuffer() {
 
 std::unique_ptr<TStufen> TTopologieStufen::NeuerArbeiter(TFormat Format) {
   if (Format != TFormat::DXFStiMBL && Format != TFormat::DXFStiKG) return nullptr;
-  return std::unique_ptr<TStufen>(new TTopologieStufen(m_, TArbeiter{}, lage_));
+  return std::unique_ptr<TStufen>(new TTopologieStufen(m_, TArbeiter{}, *this));
 }
 
 namespace {
@@ -260,8 +275,8 @@ bool TTopologieStufen::GleicheGDBNutzungenAb(const TStufenKontext&, bool GDBErwe
 
 void TTopologieStufen::ErzeugeLaufStruktur() {
   lauf_ = std::make_unique<TKGStruktur>(m_.E.SnapToleranz);
-  leser_ = std::make_unique<TDXFLeser>(*blatt_, aufnahme_);
-  leser_->InitDXFLeser(m_.E.DezTrennerImp, m_.ZielGewaehlt(TZiel::DXF), m_.E.DXFMSBereinigen, m_.E.RandAlsKG,
+  lesen_->Leser = std::make_unique<TDXFLeser>(*blatt_, lesen_->Aufnahme);
+  lesen_->Leser->InitDXFLeser(m_.E.DezTrennerImp, m_.ZielGewaehlt(TZiel::DXF), m_.E.DXFMSBereinigen, m_.E.RandAlsKG,
                        m_.Format == TFormat::DXFVA, m_.E.MinAbstand);
 }
 

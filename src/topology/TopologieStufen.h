@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct TTopologieEinheit : TEinheitsDaten {
   bool KGKopieren = false;
   TKGKopie KGKopie;
   std::vector<std::pair<std::string, std::int32_t>> PGNummern;
+  // The sheets of a sheet-delivery community with their communities, for the frames.
+  std::optional<std::vector<TBlattRahmen>> Blattrahmen;
+  // Reading has ended and the recording is the unit's.
+  bool Gelesen = false;
 };
 
 class THauptModell;
@@ -57,6 +62,8 @@ class TTopologieStufen : public TStufen {
   void SetzeShapeAnalyse(TShapeAnalyse* Analyse) { shapeAnalyse_ = Analyse; }
 
   TBlattAuskunft& BlattAuskunft() { return *blatt_; }
+  // The sheet frames for the drawing of the current unit.
+  std::vector<TBlattRahmen> BlattRahmen();
   TStruktur* Struktur() { return einheit_ ? einheit_->Struktur.get() : nullptr; }
   // The name of the current unit; empty when there is none.
   std::string EinheitName() const { return einheit_ ? einheit_->Name : std::string(); }
@@ -126,7 +133,7 @@ class TTopologieStufen : public TStufen {
 
  private:
   struct TArbeiter {};
-  TTopologieStufen(THauptModell& Modell, TArbeiter, TKGLage* Lage);
+  TTopologieStufen(THauptModell& Modell, TArbeiter, const TTopologieStufen& Fahrer);
   void LeseZeichnung(const std::string& Pfad);
   void LadeBlaetter(const std::string& KG);
   // Narrows the sheet analysis to the community, as reading it and writing its drawing
@@ -141,14 +148,14 @@ class TTopologieStufen : public TStufen {
   TDXFPuffer ohnePuffer_;
   TBlattAuskunft* blatt_ = &ohneBlatt_;
   TDXFPuffer* puffer_ = &ohnePuffer_;
-  // The reader copies entities for the drawing output into the unit's recording;
-  // puffer_ (the drawing writer) gets them when the unit is written.
-  TDXFAufnahme aufnahme_;
-  std::unique_ptr<TDXFLeser> leser_;
-  // The community the sheet analysis is narrowed to.
-  std::string gewaehlt_;
-  // A worker's stages form units only.
-  bool arbeiter_ = false;
+  // The drawing reader of the run, shared with the workers (who read one at a time).
+  // It copies entities for the drawing output into Aufnahme, which goes with the unit
+  // read; puffer_ (the drawing writer) gets them when the unit is written.
+  struct TLesen {
+    TDXFAufnahme Aufnahme;
+    std::unique_ptr<TDXFLeser> Leser;
+  };
+  std::shared_ptr<TLesen> lesen_ = std::make_shared<TLesen>();
   TKGLage* lage_ = &ohneAnalyse_;
   TBlattAnalyse* analyse_ = nullptr;
   TShapeAnalyse* shapeAnalyse_ = nullptr;

@@ -116,6 +116,8 @@ struct LaufMitKaputterKG {
     parzella::TEinstellungen e;
     for (const auto& k : parzella::EinstellungsSchluessel()) parzella::SetzeEinstellung(e, k, k.Vorgabe);
     e.TextTab = PARZELLA_BIN_DIR "/TEXTKONVERTIERUNG.TAB";
+    // The damage sits in these stages' reading; workers would read with their own.
+    e.Threads = 1;
     m = std::make_unique<parzella::THauptModell>(PARZELLA_BIN_DIR, e, dialoge);
     auto codes = std::make_unique<parzella::TCodeTabellen>();
     codes->Lade(m->ExePfad);

@@ -359,7 +359,7 @@ void TDXFSchreiber::Ring(const TPolyArray& a, std::int32_t Index, const std::str
 // in the drawing of each of those communities.
 void TDXFSchreiber::SchreibeBlattgrenzen() {
   auto ganz = [](double w) { return FloatToStrKomma(w, 0, '.'); };
-  for (const TBlattRahmen& b : stufen_.BlattAuskunft().BlattRahmen()) {
+  for (const TBlattRahmen& b : stufen_.BlattRahmen()) {
     const std::vector<std::string> z = {
         "  0", "POLYLINE", "  8", "RL", " 66", "     1", " 10", "0.0", " 20", "0.0", " 30", "0.0", " 70", "     1",
         "  0", "VERTEX", "  8", "RL", " 10", ganz(b.RechtsMin), " 20", ganz(b.HochMin), " 30", "0.0",
