@@ -15,20 +15,26 @@ void TDXFAufnahme::Zahl(std::int32_t z) {
   daten_.append(b, sizeof z);
 }
 
-void TDXFAufnahme::PufferLeeren() { Beginne(Art::Leeren); }
+void TDXFAufnahme::PufferLeeren() {
+  if (ziel_) return ziel_->PufferLeeren();
+  Beginne(Art::Leeren);
+}
 
 void TDXFAufnahme::PufferZeile(const std::string& CodeZeile, const std::string& Wert) {
+  if (ziel_) return ziel_->PufferZeile(CodeZeile, Wert);
   Beginne(Art::Zeile);
   Text(CodeZeile);
   Text(Wert);
 }
 
 void TDXFAufnahme::TagErgaenzen(const std::string& Tag) {
+  if (ziel_) return ziel_->TagErgaenzen(Tag);
   Beginne(Art::Ergaenzen);
   Text(Tag);
 }
 
 void TDXFAufnahme::TagSetzen(std::int32_t a, std::int32_t b, const std::string& TagA, const std::string& TagB) {
+  if (ziel_) return ziel_->TagSetzen(a, b, TagA, TagB);
   Beginne(Art::Setzen);
   Zahl(a);
   Zahl(b);
@@ -37,6 +43,7 @@ void TDXFAufnahme::TagSetzen(std::int32_t a, std::int32_t b, const std::string& 
 }
 
 void TDXFAufnahme::PufferSchreiben(const std::string& KG, const std::string& Layer) {
+  if (ziel_) return ziel_->PufferSchreiben(KG, Layer);
   Beginne(Art::Schreiben);
   Text(KG);
   Text(Layer);

@@ -1,7 +1,8 @@
 // The drawing reader's copy of entities for the drawing output, kept with the unit
 // until the run driver writes it: the unit may be read while an earlier one is still
 // being formed or written. Replaying the calls into the drawing writer gives it what
-// it would have got from the reader directly.
+// it would have got from the reader directly. A unit written right after it is read
+// passes the calls straight on instead (Durchreichen), which keeps no copy.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ class TDXFAufnahme : public TDXFPuffer {
 
   // Every call since the last Leere, in order, into Ziel.
   void SpieleAb(TDXFPuffer& Ziel) const;
+  // nullptr: record; else every call goes to Ziel at once.
+  void Durchreichen(TDXFPuffer* Ziel) { ziel_ = Ziel; }
   void Leere() { daten_.clear(); }
   bool Leer() const { return daten_.empty(); }
 
@@ -34,6 +37,7 @@ class TDXFAufnahme : public TDXFPuffer {
   // The calls one after another: a kind byte, then its arguments; a text as its length
   // (four bytes) and its bytes, a number as four bytes.
   std::string daten_;
+  TDXFPuffer* ziel_ = nullptr;
 };
 
 }  // namespace parzella

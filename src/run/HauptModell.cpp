@@ -539,6 +539,8 @@ void THauptModell::SchreibeEinheitAlleZiele(const std::string& Einheit) {
 struct THauptModell::TEinheitImFluss {
   std::string Einheit;
   bool NichtBlattEingabe = false;  // the drawing output writes one file per unit
+  // The drawing output's unit is begun before reading, and the reader writes into it.
+  bool DXFDirekt = false;
   bool UmbildungszielNachLesen = false;
   // Protocol lines of reading and forming, added when the unit is written.
   std::vector<std::string> Zeilen;
@@ -595,6 +597,9 @@ void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
   // Declared before the workers, so that a unit outlives the worker reading it.
   std::deque<std::unique_ptr<TEinheitImFluss>> fluss;
   TArbeiter arbeiter(std::move(arbeiterStufen));
+  // Serially each unit is written right after it is read: the reader's entities need
+  // not wait in memory.
+  stufen_->DXFDirekt(arbeiter.Anzahl() == 0);
   // Whatever ends the loop, a worker waiting for its turn to read is let go before the
   // workers are joined.
   struct TEnde {
@@ -624,6 +629,7 @@ void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
       auto u = std::make_unique<TEinheitImFluss>();
       u->Einheit = KGAuswahl.Item(++begonnen).Text();
       u->NichtBlattEingabe = Format != TFormat::DXFStiMBL;
+      u->DXFDirekt = arbeiter.Anzahl() == 0;
       if (arbeiter.Anzahl() == 0) {
         lies(*stufen_, *u, begonnen);
         FormeEinheit(*stufen_, *u);
@@ -648,6 +654,7 @@ void THauptModell::LiesEinheit(TStufen& St, TEinheitImFluss& U, const std::vecto
   try {
     for (const auto& z : Kopf) Protokolliere(z);
     St.ErzeugeStruktur(U.Einheit);
+    if (U.DXFDirekt && Ziel(TZiel::DXF)) Schreiber(TZiel::DXF).BeginneEinheit(U.Einheit, U.NichtBlattEingabe);
     LeseEinheit(Lesen);
     U.Markiert = Format == TFormat::DXFStiMBL && St.KGImBlattIndexMarkiert(U.Einheit);
   } catch (const std::exception&) {
@@ -687,8 +694,10 @@ void THauptModell::SchreibeEinheit(TEinheitImFluss& U, bool Freigeben) {
     if (U.UmbildungszielNachLesen) SetUmbildungZiel();
     GleicheGDBAb(Kontext(U.Einheit, U.Markiert));
     if (Ziel(TZiel::DXF)) {
-      Schreiber(TZiel::DXF).BeginneEinheit(U.Einheit, U.NichtBlattEingabe);
-      stufen_->SchreibeDXFPuffer();
+      if (!U.DXFDirekt) {
+        Schreiber(TZiel::DXF).BeginneEinheit(U.Einheit, U.NichtBlattEingabe);
+        stufen_->SchreibeDXFPuffer();
+      }
       Schreiber(TZiel::DXF).SchreibeEinheit(U.Einheit);
     }
     UmbildeEinheit();
@@ -716,6 +725,8 @@ void THauptModell::BearbeiteAenderungsdaten(bool DXF) {
   u.Einheit = "SHAPE_EXP";
   u.NichtBlattEingabe = true;
   u.UmbildungszielNachLesen = DXF;
+  u.DXFDirekt = true;
+  stufen_->DXFDirekt(true);
   try {
     if (DXF) stufen_->SetzeBlattIndexFuerAenderungsdatenZurueck();
     MeridianDaten = 0;

@@ -72,6 +72,9 @@ class TStufen {
   virtual void NimmEinheit(std::unique_ptr<TEinheitsDaten>) {}
   virtual void UebernimmEinheit(std::unique_ptr<TEinheitsDaten>) {}
   virtual void SchreibeDXFPuffer() {}
+  // Direkt: each unit is written right after it is read, with the drawing output's
+  // unit begun before reading, and the reader passes entities straight to it.
+  virtual void DXFDirekt(bool /*Direkt*/) {}
   // Stages of the same kind for a worker thread, for the forming stages only (from
   // PruefePunkte to WeiseSonstigeGrenzenZu); they touch nothing run-wide. nullptr: the
   // units of this format are formed on the run driver's thread.

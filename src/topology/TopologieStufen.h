@@ -78,6 +78,7 @@ class TTopologieStufen : public TStufen {
   void NimmEinheit(std::unique_ptr<TEinheitsDaten> Einheit) override;
   void UebernimmEinheit(std::unique_ptr<TEinheitsDaten> Einheit) override;
   void SchreibeDXFPuffer() override;
+  void DXFDirekt(bool Direkt) override { lesen_->Aufnahme.Durchreichen(Direkt ? puffer_ : nullptr); }
   // Sheet and community-drawing deliveries are formed on workers; shapefile readers
   // still write the run's date and strip while they read.
   std::unique_ptr<TStufen> NeuerArbeiter(TFormat Format) override;
