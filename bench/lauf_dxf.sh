@@ -2,9 +2,11 @@
 # Whole-run benchmark: a map-sheet delivery of about 300 MB (five neighbouring communities
 # of about 28,000 parcels each, generated here, not kept in the project) through
 # parzella-cli with the sheet analysis and the drawing output, against GDAL's ogr2ogr
-# converting the same drawings into one GeoPackage without any topology. The two run as
-# whole processes, alternating, RUNS times each (at least 3); the medians of wall time
-# and peak memory and their ratios are printed. A failed run of either side fails the
+# converting the same drawings into one GeoPackage without any topology. Parzella runs
+# with one thread (serial) and with one per core (the default); all three run as whole
+# processes, alternating, RUNS times each (at least 3); the medians of wall time and
+# peak memory and their ratios are printed. The drawings of the serial and the parallel
+# run must be byte-identical. A failed run of either side fails the
 # benchmark, and so does a run of ours whose protocol reports a fault: the generated
 # delivery is clean, so a fault is a fault of the generator or of the engine.
 #
@@ -45,10 +47,11 @@ vrt="$arbeit/alle.vrt"
 } > "$vrt"
 
 parzella() {
+  local threads=$1 aus="$arbeit/aus$1"
   rm -rf "$aus"
   mkdir -p "$aus"
-  printf 'MODUS\tDXF\r\nPFAD\t%s\r\nKGANALYSE\r\nDXFPFAD\t%s/DXF/\r\nTOPO\tDXF\r\nPROTOKOLL\t%s/Protokoll.txt\r\n' \
-    "$lieferung/MBL" "$aus" "$aus" > "$skript"
+  printf 'MODUS\tDXF\r\nPFAD\t%s\r\nKGANALYSE\r\nPARAM\tTHREADS\t%s\r\nDXFPFAD\t%s/DXF/\r\nTOPO\tDXF\r\nPROTOKOLL\t%s/Protokoll.txt\r\n' \
+    "$lieferung/MBL" "$threads" "$aus" "$aus" > "$skript"
   if ! /usr/bin/time -f "%e %M" -o "$arbeit/zeit-parzella" "$build/bin/parzella-cli" "$skript" > "$arbeit/parzella.out" 2>&1; then
     echo "lauf_dxf: parzella-cli schlug fehl (siehe $arbeit/parzella.out)" >&2
     exit 1
@@ -59,7 +62,7 @@ parzella() {
     grep -a -h "Strukturfehler\|Strukturmangel\|^[1-9][0-9]* falsche" "$aus"/Protokoll*.txt | sort | uniq -c >&2
     exit 1
   fi
-  tail -n 1 "$arbeit/zeit-parzella" >> "$arbeit/reihe-parzella"
+  tail -n 1 "$arbeit/zeit-parzella" >> "$arbeit/reihe-parzella$threads"
 }
 
 ogr() {
@@ -71,21 +74,37 @@ ogr() {
   tail -n 1 "$arbeit/zeit-ogr" >> "$arbeit/reihe-ogr"
 }
 
-rm -f "$arbeit/reihe-parzella" "$arbeit/reihe-ogr"
+kerne=$(nproc)
+rm -f "$arbeit/reihe-parzella1" "$arbeit/reihe-parzella$kerne" "$arbeit/reihe-ogr"
 for i in $(seq 1 "$laeufe"); do
-  # Alternating, and each side first in every other round.
-  if [ $((i % 2)) -eq 1 ]; then parzella; ogr; else ogr; parzella; fi
+  # Alternating, each side first in turn.
+  case $((i % 3)) in
+    1) parzella 1; parzella "$kerne"; ogr ;;
+    2) parzella "$kerne"; ogr; parzella 1 ;;
+    0) ogr; parzella 1; parzella "$kerne" ;;
+  esac
 done
+if ! diff -r -x 'Protokoll*' "$arbeit/aus1/DXF" "$arbeit/aus$kerne/DXF" > /dev/null ||
+   ! cmp -s "$arbeit/aus1/Protokoll(fehlerfrei).txt" "$arbeit/aus$kerne/Protokoll(fehlerfrei).txt"; then
+  echo "lauf_dxf: der Lauf mit $kerne Threads schrieb anderes als der serielle" >&2
+  exit 1
+fi
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-p_zeit=$(cut -d' ' -f1 "$arbeit/reihe-parzella" | median)
-p_rss=$(cut -d' ' -f2 "$arbeit/reihe-parzella" | median)
+s_zeit=$(cut -d' ' -f1 "$arbeit/reihe-parzella1" | median)
+s_rss=$(cut -d' ' -f2 "$arbeit/reihe-parzella1" | median)
+p_zeit=$(cut -d' ' -f1 "$arbeit/reihe-parzella$kerne" | median)
+p_rss=$(cut -d' ' -f2 "$arbeit/reihe-parzella$kerne" | median)
 o_zeit=$(cut -d' ' -f1 "$arbeit/reihe-ogr" | median)
 o_rss=$(cut -d' ' -f2 "$arbeit/reihe-ogr" | median)
-echo "Mediane aus $laeufe Läufen je Seite, abwechselnd:"
-echo "parzella-cli: ${p_zeit} s, Spitzenspeicher $((p_rss / 1024)) MB (fehlerfrei)"
-echo "ogr2ogr:      ${o_zeit} s, Spitzenspeicher $((o_rss / 1024)) MB"
-awk -v a="$p_zeit" -v b="$o_zeit" -v m="$p_rss" -v g="$groesse" \
-  'BEGIN { printf "Verhältnis Zeit parzella/ogr2ogr: %.2f; Spitzenspeicher/Eingabe: %.2f\n", a / b, m / 1024 / g
+echo "Mediane aus $laeufe Läufen je Seite, abwechselnd (alle fehlerfrei, Zeichnungen gleich):"
+echo "parzella-cli, 1 Thread:       ${s_zeit} s, Spitzenspeicher $((s_rss / 1024)) MB"
+echo "parzella-cli, $kerne Threads:      ${p_zeit} s, Spitzenspeicher $((p_rss / 1024)) MB"
+echo "ogr2ogr:                      ${o_zeit} s, Spitzenspeicher $((o_rss / 1024)) MB"
+awk -v s="$s_zeit" -v a="$p_zeit" -v b="$o_zeit" -v sm="$s_rss" -v m="$p_rss" -v g="$groesse" -v k="$kerne" \
+  'BEGIN { printf "Verhältnis Zeit parzella/ogr2ogr: %.2f (1 Thread %.2f); Spitzenspeicher/Eingabe: %.2f (1 Thread %.2f)\n", a / b, s / b, m / 1024 / g, sm / 1024 / g
            printf "VERHAELTNIS lauf_zeit_parzella_durch_ogr2ogr %.3f\n", a / b
-           printf "VERHAELTNIS lauf_spitzenspeicher_durch_eingabe %.3f\n", m / 1024 / g }'
+           printf "VERHAELTNIS lauf_zeit_parzella_1thread_durch_ogr2ogr %.3f\n", s / b
+           printf "VERHAELTNIS lauf_beschleunigung_%dthreads %.3f\n", k, s / a
+           printf "VERHAELTNIS lauf_spitzenspeicher_durch_eingabe %.3f\n", m / 1024 / g
+           printf "VERHAELTNIS lauf_spitzenspeicher_1thread_durch_eingabe %.3f\n", sm / 1024 / g }'

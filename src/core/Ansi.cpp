@@ -98,16 +98,22 @@ std::string AnsiToUtf8(std::string_view Ansi) {
 std::string Utf8ToAnsi(std::string_view Utf8) {
   std::string r;
   r.reserve(Utf8.size());
+  HaengeAnsiAn(r, Utf8);
+  return r;
+}
+
+void HaengeAnsiAn(std::string& Ziel, std::string_view Utf8) {
   std::size_t i = 0;
   while (i < Utf8.size()) {
-    if (static_cast<std::uint8_t>(Utf8[i]) < 0x80) {
-      r += Utf8[i++];
-      continue;
-    }
+    // Runs of ASCII, by far the most of every text, go over in one piece.
+    std::size_t ende = i;
+    while (ende < Utf8.size() && static_cast<std::uint8_t>(Utf8[ende]) < 0x80) ++ende;
+    Ziel.append(Utf8.data() + i, ende - i);
+    i = ende;
+    if (i >= Utf8.size()) break;
     const int code = AnsiCode(LeseUtf8(Utf8, i));
-    r += code < 0 ? '?' : static_cast<char>(code);
+    Ziel += code < 0 ? '?' : static_cast<char>(code);
   }
-  return r;
 }
 
 std::uint8_t AnsiGross(std::uint8_t b) {

@@ -16,6 +16,8 @@ std::string AnsiToUtf8(std::string_view Ansi);
 // UTF-8 to Windows-1252. Characters without a code in the page become '?'; so do the
 // bytes of malformed UTF-8.
 std::string Utf8ToAnsi(std::string_view Utf8);
+// The same, appended to Ziel.
+void HaengeAnsiAn(std::string& Ziel, std::string_view Utf8);
 
 // Unicode code point of a Windows-1252 byte, and the reverse (-1 when the page has none).
 char32_t AnsiZeichen(std::uint8_t Byte);

@@ -76,6 +76,7 @@ TEinstellungsFenster::TEinstellungsFenster(TEinstellungsArt Art, TEinstellungen&
                           {"MaxKnickL", "Grenze Fehleranzeige Linie"},
                           {"MaxKnickNG", "Grenze Fehleranzeige abg. NG"},
                           {"KommaExp", "Nachkommast. Export"},
+                          {"Threads", "Threads (0: einer je Kern)"},
                           {"TextTab", "Tabelle Textkonvertierung"},
                           {"nurMSDOS", "DXF-Files im MS-DOS Format (CR+LF)"},
                           {"GKKennungUnterstrich", "GK Kennung als Unterstriche"},

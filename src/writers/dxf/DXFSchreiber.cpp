@@ -19,6 +19,8 @@ namespace {
 constexpr std::size_t kMaxZeile = 150;
 
 std::string Kuerze(const std::string& s, std::size_t n) {
+  // n bytes hold at most n characters.
+  if (s.size() <= n) return s;
   std::size_t pos = 0;
   for (std::size_t i = 0; i < n && pos < s.size(); ++i) LeseUtf8(s, pos);
   return s.substr(0, pos);
@@ -172,10 +174,16 @@ void TDXFSchreiber::Zeilen(const std::string& K, const std::string& Layer, const
   Slot& s = WaehleDatei(K);
   bool d1 = true, d2 = false;
   if (m_.E.DXFTeilen) LayerFlags(Layer, d1, d2);
+  // The lines go out as one block: a stream insertion per line costs more than the
+  // line itself.
+  block_.clear();
+  for (const auto& z : Zeilen) {
+    HaengeAnsiAn(block_, z);
+    block_ += "\r\n";
+  }
   for (int t = 0; t < 2; ++t) {
     if (!(t == 0 ? d1 : d2) || !s.Dateien[static_cast<std::size_t>(t)]) continue;
-    std::ostream& f = s.Dateien[static_cast<std::size_t>(t)]->Strom();
-    for (const auto& z : Zeilen) f << Utf8ToAnsi(z) << "\r\n";
+    s.Dateien[static_cast<std::size_t>(t)]->Strom().write(block_.data(), static_cast<std::streamsize>(block_.size()));
   }
 }
 

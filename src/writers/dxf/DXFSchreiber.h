@@ -107,6 +107,7 @@ class TDXFSchreiber : public TZielSchreiber, public TDXFPuffer {
   std::string letzterLayer_;
   bool letzt1_ = true, letzt2_ = false;
   std::vector<std::string> puffer_;  // grows with the entity: an INSERT may carry any number of attributes
+  std::string block_;                // the lines of Zeilen, encoded
   std::array<Slot, 2> slots_;
   // Drawings the current unit writes, by path, in the order first touched.
   std::vector<std::pair<std::string, std::unique_ptr<TSichereDatei>>> einheitDateien_;
