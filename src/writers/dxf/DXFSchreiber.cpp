@@ -171,9 +171,6 @@ void TDXFSchreiber::LayerFlags(const std::string& Layer, bool& d1, bool& d2) {
 }
 
 void TDXFSchreiber::Zeilen(const std::string& K, const std::string& Layer, const std::vector<std::string>& Zeilen) {
-  Slot& s = WaehleDatei(K);
-  bool d1 = true, d2 = false;
-  if (m_.E.DXFTeilen) LayerFlags(Layer, d1, d2);
   // The lines go out as one block: a stream insertion per line costs more than the
   // line itself.
   block_.clear();
@@ -181,9 +178,16 @@ void TDXFSchreiber::Zeilen(const std::string& K, const std::string& Layer, const
     HaengeAnsiAn(block_, z);
     block_ += "\r\n";
   }
+  SchreibeBlock(K, Layer, block_);
+}
+
+void TDXFSchreiber::SchreibeBlock(const std::string& K, const std::string& Layer, const std::string& Block) {
+  Slot& s = WaehleDatei(K);
+  bool d1 = true, d2 = false;
+  if (m_.E.DXFTeilen) LayerFlags(Layer, d1, d2);
   for (int t = 0; t < 2; ++t) {
     if (!(t == 0 ? d1 : d2) || !s.Dateien[static_cast<std::size_t>(t)]) continue;
-    s.Dateien[static_cast<std::size_t>(t)]->Strom().write(block_.data(), static_cast<std::streamsize>(block_.size()));
+    s.Dateien[static_cast<std::size_t>(t)]->Strom().write(Block.data(), static_cast<std::streamsize>(Block.size()));
   }
 }
 
@@ -310,20 +314,29 @@ void TDXFSchreiber::Ring(const TPolyArray& a, std::int32_t Index, const std::str
   auto punkt = [&](std::int32_t e) -> const TPunktArrayPunkt& { return punkte.Item(tab.Item(e).Punkt); };
   const bool geschlossen = tab.Item(p.Anfang).Punkt == tab.Item(p.Ende).Punkt;
   const std::int32_t letzter = geschlossen ? p.Ende - 1 : p.Ende;
-  std::vector<std::string> z = {"  0", "POLYLINE", "  8", Layer, " 66", "     1", " 10", "0.0", " 20", "0.0", " 30", "0.0"};
-  if (geschlossen) {
-    z.push_back(" 70");
-    z.push_back("     1");
-  }
+  // The ring is encoded straight into one block: most of a drawing is vertices.
+  std::string layer;
+  HaengeAnsiAn(layer, Layer);
+  std::string& z = ring_;
+  z.clear();
+  z += "  0\r\nPOLYLINE\r\n  8\r\n";
+  z += layer;
+  z += "\r\n 66\r\n     1\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n 30\r\n0.0\r\n";
+  if (geschlossen) z += " 70\r\n     1\r\n";
   auto scheitel = [&](std::int32_t e) {
     const TPunktArrayPunkt& q = punkt(e);
-    for (const std::string& s : {std::string("  0"), std::string("VERTEX"), std::string("  8"), Layer, std::string(" 10"),
-                                 Zahl(q.Rechts), std::string(" 20"), Zahl(q.Hoch), std::string(" 30"), std::string("0.0")})
-      z.push_back(s);
+    z += "  0\r\nVERTEX\r\n  8\r\n";
+    z += layer;
+    z += "\r\n 10\r\n";
+    z += Zahl(q.Rechts);
+    z += "\r\n 20\r\n";
+    z += Zahl(q.Hoch);
+    z += "\r\n 30\r\n0.0\r\n";
   };
   auto bulge = [&](double b) {
-    z.push_back(" 42");
-    z.push_back(FloatToStrKomma(b, 6, '.'));
+    z += " 42\r\n";
+    z += FloatToStrKomma(b, 6, '.');
+    z += "\r\n";
   };
   std::int32_t e = p.Anfang;
   while (e <= letzter) {
@@ -358,9 +371,10 @@ void TDXFSchreiber::Ring(const TPolyArray& a, std::int32_t Index, const std::str
     bulge(wert);
     e = j;
   }
-  for (const char* s : {"  0", "SEQEND", "  8"}) z.push_back(s);
-  z.push_back(Layer);
-  Zeilen(K, Layer, z);
+  z += "  0\r\nSEQEND\r\n  8\r\n";
+  z += layer;
+  z += "\r\n";
+  SchreibeBlock(K, Layer, z);
 }
 
 // The frame of every sheet that holds pieces of the communities, with its file name,

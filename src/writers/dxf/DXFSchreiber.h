@@ -78,6 +78,8 @@ class TDXFSchreiber : public TZielSchreiber, public TDXFPuffer {
   void VerwirfEinheit();
   void SchreibeZeile(LaufDatei& d, const std::string& Zeile);
   void Zeilen(const std::string& K, const std::string& Layer, const std::vector<std::string>& Zeilen);
+  // Encoded lines, each with CR LF, into the community's drawing(s) for the layer.
+  void SchreibeBlock(const std::string& K, const std::string& Layer, const std::string& Block);
   void Ring(const TPolyArray& a, std::int32_t Index, const std::string& K, const std::string& Layer);
   void SchreibeSonstigeGrenzen();
   void SchreibeBlattgrenzen();
@@ -108,6 +110,7 @@ class TDXFSchreiber : public TZielSchreiber, public TDXFPuffer {
   bool letzt1_ = true, letzt2_ = false;
   std::vector<std::string> puffer_;  // grows with the entity: an INSERT may carry any number of attributes
   std::string block_;                // the lines of Zeilen, encoded
+  std::string ring_;                 // the lines of Ring, encoded
   std::array<Slot, 2> slots_;
   // Drawings the current unit writes, by path, in the order first touched.
   std::vector<std::pair<std::string, std::unique_ptr<TSichereDatei>>> einheitDateien_;
