@@ -3,12 +3,25 @@
 //
 // The table is a feature table as the geodatabase writer fills it: an automatic object
 // ID with its unique index, a long key with a second (non-unique) index, and a 200-byte
-// long binary shape. 10^6 rows; the counters report rows per second and the file size.
-// The Jet file is checked by our index checker after the timing.
-#include <benchmark/benchmark.h>
+// long binary shape. 10^6 rows. The two sides run alternately in one process, each
+// first in turn, ROUNDS times (at least 3); medians, rows per second, file sizes and
+// the ratio are printed. The Jet file is checked by our index checker.
+//
+// Fair terms: both sides may hold the same memory for their indexes (the Jet layer
+// keeps up to 8192 pages of 4 KB per index, so SQLite gets a page cache of the same
+// 64 MB), and both promise the same durability: the rows are on the disk when the
+// commit returns (Jet: rollback journal and fsync at closing; SQLite: its rollback
+// journal with synchronous=FULL at COMMIT).
+//
+//   bench_jet [ROUNDS]
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -47,10 +60,22 @@ const TZeilen& Daten() {
 
 std::string Datei(const char* name) { return (fs::temp_directory_path() / name).string(); }
 
-void BM_JetAnhaengen(benchmark::State& state) {
+double Sekunden(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Seconds for the whole file, from creating it to closing it.
+double JetAnhaengen(std::uintmax_t& Bytes) {
   const TZeilen& d = Daten();
   const std::string datei = Datei("parzella-bench-jet.mdb");
-  for (auto _ : state) {
+  fs::remove(datei);
+  const auto t0 = std::chrono::steady_clock::now();
+  {
     auto db = TJetDatenbank::Erzeuge(datei);
     TJetTabelle& t = db->ErzeugeTabelle(
         {"DKM_GST",
@@ -65,12 +90,12 @@ void BM_JetAnhaengen(benchmark::State& state) {
     }
     db->Schliesse();
   }
-  state.counters["Zeilen/s"] = benchmark::Counter(static_cast<double>(kZeilen * state.iterations()),
-                                                  benchmark::Counter::kIsRate);
-  state.counters["Bytes"] = static_cast<double>(fs::file_size(datei));
+  const double s = Sekunden(t0);
+  Bytes = fs::file_size(datei);
   const TJetPruefBericht b = PruefeJetDatei(datei);
-  if (!b.Ok()) state.SkipWithError(("Indexprüfung: " + b.Text()).c_str());
+  if (!b.Ok()) throw std::runtime_error("Indexprüfung: " + b.Text());
   fs::remove(datei);
+  return s;
 }
 
 void Sql(sqlite3* db, const char* s) {
@@ -82,37 +107,57 @@ void Sql(sqlite3* db, const char* s) {
   }
 }
 
-void BM_SqliteAnhaengen(benchmark::State& state) {
+double SqliteAnhaengen(std::uintmax_t& Bytes) {
   const TZeilen& d = Daten();
   const std::string datei = Datei("parzella-bench.sqlite");
-  for (auto _ : state) {
-    fs::remove(datei);
-    sqlite3* db = nullptr;
-    sqlite3_open(datei.c_str(), &db);
-    Sql(db, "CREATE TABLE DKM_GST (OBJECTID INTEGER PRIMARY KEY AUTOINCREMENT, GST INTEGER, SHAPE BLOB)");
-    Sql(db, "CREATE INDEX GST ON DKM_GST (GST)");
-    Sql(db, "BEGIN");
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO DKM_GST (GST, SHAPE) VALUES (?, ?)", -1, &st, nullptr);
-    for (std::int64_t i = 0; i < kZeilen; ++i) {
-      sqlite3_bind_int(st, 1, d.schluessel[i]);
-      sqlite3_bind_blob(st, 2, d.formen[i].data(), 200, SQLITE_STATIC);
-      if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
-      sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    Sql(db, "COMMIT");
-    sqlite3_close(db);
-  }
-  state.counters["Zeilen/s"] = benchmark::Counter(static_cast<double>(kZeilen * state.iterations()),
-                                                  benchmark::Counter::kIsRate);
-  state.counters["Bytes"] = static_cast<double>(fs::file_size(datei));
   fs::remove(datei);
+  const auto t0 = std::chrono::steady_clock::now();
+  sqlite3* db = nullptr;
+  if (sqlite3_open(datei.c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
+  Sql(db, "PRAGMA cache_size = -65536");
+  Sql(db, "PRAGMA journal_mode = DELETE");
+  Sql(db, "PRAGMA synchronous = FULL");
+  Sql(db, "CREATE TABLE DKM_GST (OBJECTID INTEGER PRIMARY KEY AUTOINCREMENT, GST INTEGER, SHAPE BLOB)");
+  Sql(db, "CREATE INDEX GST ON DKM_GST (GST)");
+  Sql(db, "BEGIN");
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO DKM_GST (GST, SHAPE) VALUES (?, ?)", -1, &st, nullptr);
+  for (std::int64_t i = 0; i < kZeilen; ++i) {
+    sqlite3_bind_int(st, 1, d.schluessel[i]);
+    sqlite3_bind_blob(st, 2, d.formen[i].data(), 200, SQLITE_STATIC);
+    if (sqlite3_step(st) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  Sql(db, "COMMIT");
+  sqlite3_close(db);
+  const double s = Sekunden(t0);
+  Bytes = fs::file_size(datei);
+  fs::remove(datei);
+  return s;
 }
 
 }  // namespace
 
-BENCHMARK(BM_JetAnhaengen)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_SqliteAnhaengen)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const int runden = std::max(3, argc > 1 ? std::atoi(argv[1]) : 3);
+  Daten();
+  std::vector<double> jet, sqlite;
+  std::uintmax_t jetBytes = 0, sqliteBytes = 0;
+  for (int r = 0; r < runden; ++r) {
+    if (r % 2 == 0) {
+      jet.push_back(JetAnhaengen(jetBytes));
+      sqlite.push_back(SqliteAnhaengen(sqliteBytes));
+    } else {
+      sqlite.push_back(SqliteAnhaengen(sqliteBytes));
+      jet.push_back(JetAnhaengen(jetBytes));
+    }
+  }
+  const double j = Median(jet), q = Median(sqlite);
+  std::printf("10^6 Zeilen, Mediane aus %d Runden, abwechselnd; Indexcache je Seite 64 MB, dauerhaft beim Abschluss:\n",
+              runden);
+  std::printf("  Jet:    %.3f s, %.0f Zeilen/s, %.1f MB\n", j, kZeilen / j, jetBytes / 1048576.0);
+  std::printf("  SQLite: %.3f s, %.0f Zeilen/s, %.1f MB\n", q, kZeilen / q, sqliteBytes / 1048576.0);
+  std::printf("VERHAELTNIS jet_durch_sqlite %.3f\n", j / q);
+  return 0;
+}

@@ -16,7 +16,7 @@ lieferung="$arbeit/lieferung-$parzellen"
 if [ ! -d "$lieferung/MBL" ]; then
   echo "erzeuge Lieferung ($parzellen Grundstücke je KG) ..."
   "$build/bin/dkmgen" --out "$lieferung" --seed 7 --parcels "$parzellen" \
-    --kg 14168:Umbach --kg 14169:Ursprung --kg 14170:Gansbach --kg 14171:Eichberg --kg 14172:Hessendorf \
+    --kg 14168:Umbach --kg 14169:Ursprung --kg 14173:Gansbach --kg 14174:Eichberg --kg 14175:Hessendorf \
     --formats sheets
 fi
 echo "Lieferung: $(ls "$lieferung/MBL" | wc -l) Blätter, $(du -sm "$lieferung/MBL" | cut -f1) MB"
@@ -30,4 +30,6 @@ for modus in lesen lesen modify merge; do
 done
 rm -rf "$aus"
 awk -v l="${zeit[lesen]}" -v m="${zeit[modify]}" -v z="${zeit[merge]}" \
-  'BEGIN { printf "Verhältnis Modify/Zeilenleser: %.2f (je Datei), %.2f (zusammengefügt)\n", m / l, z / l }'
+  'BEGIN { printf "Verhältnis Modify/Zeilenleser: %.2f (je Datei), %.2f (zusammengefügt)\n", m / l, z / l
+           printf "VERHAELTNIS modify_je_datei_durch_zeilenleser %.3f\n", m / l
+           printf "VERHAELTNIS modify_zusammengefuegt_durch_zeilenleser %.3f\n", z / l }'
