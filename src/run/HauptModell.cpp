@@ -1,7 +1,10 @@
 #include "run/HauptModell.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <map>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -436,6 +439,11 @@ void THauptModell::Lauf(const TKGAuswahl& KGAuswahl) {
     throw EFehler("Es ist keine KG zu bearbeiten: Die KG-Liste ist leer (wurde die KG-Analyse ausgeführt und hat "
                   "sie KG gefunden?).");
   LadeZeichentabelle(E.TextTab);
+  // For benchmarks: the seconds of every stage, summed over the communities, go to the
+  // named file when the run ends (whatever the threads; a worker's stage counts alone).
+  stufenZeitenDatei_.clear();
+  stufenZeiten_.clear();
+  if (const char* z = std::getenv("PARZELLA_STUFENZEITEN"); z && *z) stufenZeitenDatei_ = z;
   // Held until the run ends: a second run into the same folders fails at once.
   const auto sperren = LegeAusgabeordnerAn();
   BereiteGPKGVor();
@@ -492,6 +500,11 @@ void THauptModell::Lauf(const TKGAuswahl& KGAuswahl) {
   if (bFehlerNF) Protokolliere("Strukturfehler: NF");
   if (bFehlerGDB) Protokolliere("Strukturmangel: GDB");
   for (const auto& e : nichtGelesen_) Protokolliere("nicht gelesen: " + e);
+  if (!stufenZeitenDatei_.empty()) {
+    TSichereDatei f(stufenZeitenDatei_);
+    for (const auto& [stufe, sekunden] : stufenZeiten_) f.Strom() << stufe << '\t' << sekunden << "\n";
+    f.Schliesse();
+  }
 }
 
 void THauptModell::BestaetigeZiele() {
@@ -551,6 +564,21 @@ struct THauptModell::TEinheitImFluss {
   TPunktPruefung Punkte;
   bool FehlerKG = false, FehlerGST = false, FehlerNF = false, KeineTF = false, KeineSG = false;
   std::future<void> Geformt;
+  // Seconds per stage, when the run measures them (PARZELLA_STUFENZEITEN).
+  bool Messen = false;
+  std::vector<std::pair<std::string, double>> Zeiten;
+  template <class F>
+  auto Zeit(const char* Stufe, F&& f) {
+    if (!Messen) return f();
+    const auto t0 = std::chrono::steady_clock::now();
+    struct TStopp {
+      TEinheitImFluss& u;
+      const char* stufe;
+      std::chrono::steady_clock::time_point t0;
+      ~TStopp() { u.Zeiten.emplace_back(stufe, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()); }
+    } stopp{*this, Stufe, t0};
+    return f();
+  }
 };
 
 std::int32_t THauptModell::AnzahlThreads() const {
@@ -589,7 +617,8 @@ void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
       U.Fehler = std::make_exception_ptr(EFehler("Der Lauf wurde beendet."));
       return;
     }
-    LiesEinheit(St, U, {"", "bearbeite KG:", U.Einheit}, [&] { St.LadeKG(U.Einheit, Format); });
+    U.Zeit("LiesEinheit",
+           [&] { LiesEinheit(St, U, {"", "bearbeite KG:", U.Einheit}, [&] { St.LadeKG(U.Einheit, Format); }); });
     ++reihe.Naechste;
     reihe.Signal.notify_all();
   };
@@ -630,6 +659,7 @@ void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
       u->Einheit = KGAuswahl.Item(++begonnen).Text();
       u->NichtBlattEingabe = Format != TFormat::DXFStiMBL;
       u->DXFDirekt = arbeiter.Anzahl() == 0;
+      u->Messen = !stufenZeitenDatei_.empty();
       if (arbeiter.Anzahl() == 0) {
         lies(*stufen_, *u, begonnen);
         FormeEinheit(*stufen_, *u);
@@ -644,7 +674,8 @@ void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
     std::unique_ptr<TEinheitImFluss> u = std::move(fluss.front());
     fluss.pop_front();
     if (u->Geformt.valid()) u->Geformt.get();
-    SchreibeEinheit(*u, true);
+    u->Zeit("SchreibeEinheit", [&] { SchreibeEinheit(*u, true); });
+    for (const auto& [stufe, sekunden] : u->Zeiten) stufenZeiten_[stufe] += sekunden;
   }
 }
 
@@ -761,7 +792,7 @@ void THauptModell::BildeFlaechen(TStufen& St, TEinheitImFluss& U) {
   const TStufenKontext k = Kontext(U.Einheit, U.Markiert);
 
   Protokolliere("Plausibiliätsprüfung Punkte:");
-  const TPunktPruefung p = St.PruefePunkte(k);
+  const TPunktPruefung p = U.Zeit("PruefePunkte", [&] { return St.PruefePunkte(k); });
   U.Punkte = p;
   Protokolliere(std::to_string(p.AnzIgn) + " Punkte entfernt!");
   if (p.AnzMBR > 0 || p.AnzLGG > 0 || p.AnzLNG > 0 || p.AnzNG > 0) {
@@ -774,36 +805,36 @@ void THauptModell::BildeFlaechen(TStufen& St, TEinheitImFluss& U) {
 
   if (!k.Einheit99999) {
     Protokolliere("bilde KG");
-    if (!St.BildeKG(k)) {
+    if (!U.Zeit("BildeKG", [&] { return St.BildeKG(k); })) {
       U.FehlerKG = true;
       Protokolliere("grober Strukturfehler aufgetreten!");
       U.KeineTF = true;
     }
     Protokolliere("kopiere KG");
-    if (!U.Markiert) St.KopiereKG(k);
+    if (!U.Markiert) U.Zeit("KopiereKG", [&] { St.KopiereKG(k); });
   }
 
   Protokolliere("bilde Grundstücke");
-  if (!St.BildeGST(k)) {
+  if (!U.Zeit("BildeGST", [&] { return St.BildeGST(k); })) {
     U.FehlerGST = true;
     Protokolliere("Strukturfehler aufgetreten!");
     U.KeineTF = true;
   }
   Protokolliere("bilde Nutzungsflächen");
-  if (!St.BildeNF(k)) {
+  if (!U.Zeit("BildeNF", [&] { return St.BildeNF(k); })) {
     U.FehlerNF = true;
     Protokolliere("Strukturfehler aufgetreten!");
     U.KeineTF = true;
   }
   Protokolliere("ermittle GrundstücksID");
-  if (!St.ErmittleGSTID(k)) {
+  if (!U.Zeit("ErmittleGSTID", [&] { return St.ErmittleGSTID(k); })) {
     U.FehlerGST = true;
     Protokolliere("Strukturfehler aufgetreten!");
   }
   Protokolliere("ermittle KGID");
-  St.ErmittleKGID(k);
+  U.Zeit("ErmittleKGID", [&] { St.ErmittleKGID(k); });
   Protokolliere("ermittle NutzungsflächenID");
-  if (!St.ErmittleNFID(k)) {
+  if (!U.Zeit("ErmittleNFID", [&] { return St.ErmittleNFID(k); })) {
     U.FehlerNF = true;
     Protokolliere("Strukturfehler aufgetreten!");
   }
@@ -811,7 +842,7 @@ void THauptModell::BildeFlaechen(TStufen& St, TEinheitImFluss& U) {
     Protokolliere("GST-Zuweisung sonstiger Grenzen nicht möglich!");
   } else {
     Protokolliere("GST-Zuweisung sonstiger Grenzen");
-    if (!St.WeiseSonstigeGrenzenZu(k)) Protokolliere("Strukturmangel aufgetreten!");
+    if (!U.Zeit("WeiseSonstigeGrenzenZu", [&] { return St.WeiseSonstigeGrenzenZu(k); })) Protokolliere("Strukturmangel aufgetreten!");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -260,6 +261,9 @@ class THauptModell {
   std::vector<std::string> nichtGelesen_;
   // The error that ended the run is already in the protocol.
   bool fehlerProtokolliert_ = false;
+  // Stage times of the run for benchmarks: file named by PARZELLA_STUFENZEITEN.
+  std::string stufenZeitenDatei_;
+  std::map<std::string, double> stufenZeiten_;
   TBlattAnalyse* kgExportBlatt_ = nullptr;
   TShapeAnalyse* kgExportShape_ = nullptr;
 };
