@@ -617,10 +617,16 @@ void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
       U.Fehler = std::make_exception_ptr(EFehler("Der Lauf wurde beendet."));
       return;
     }
+    // The next unit's turn comes whatever happens to this one.
+    struct TWeiter {
+      TLeseReihe& r;
+      ~TWeiter() {
+        ++r.Naechste;
+        r.Signal.notify_all();
+      }
+    } weiter{reihe};
     U.Zeit("LiesEinheit",
            [&] { LiesEinheit(St, U, {"", "bearbeite KG:", U.Einheit}, [&] { St.LadeKG(U.Einheit, Format); }); });
-    ++reihe.Naechste;
-    reihe.Signal.notify_all();
   };
 
   // Declared before the workers, so that a unit outlives the worker reading it.
