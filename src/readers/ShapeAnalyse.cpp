@@ -1,6 +1,7 @@
 #include "readers/ShapeAnalyse.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "core/StringDatei.h"
 #include "platform/DbfTabelle.h"
@@ -126,6 +127,9 @@ bool TShapeAnalyse::NaechsteShapeKG(std::int32_t& Index, std::string& KG) const 
 std::string TShapeAnalyse::ShapeKGAnPosition(double Rechts, double Hoch) {
   TPolyArray& kg = netz_->KGPolygone;
   if (kg.ArrayGr() == 0) return {};
+  // Workers forming communities ask at the same time; the search keeps its selection
+  // in the polygon array.
+  std::lock_guard<std::mutex> sperre(netz_->Suche);
   const std::int32_t p = kg.Suche(Rechts, Hoch, false);
   if (p <= 0) return {};
   const std::int32_t nummer = kg.Item(p).UserFlag;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,7 @@ class TShapeAnalyse : public TLieferungsAnalyse, public TKGLage {
     TVektorArray Vektoren;
     TPolyArray KGPolygone;
     TPolyArray PGPolygone;
+    std::mutex Suche;
   };
 
   bool ignoreArc_ = false;

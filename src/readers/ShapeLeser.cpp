@@ -23,16 +23,19 @@ std::string ShapeKGAusName(const std::string& Eintrag) {
   return Eintrag.substr(p - 5, 5);
 }
 
-void LadeShapeKG(THauptModell& m, TStruktur& S, const std::string& KG, const TShapeAnalyse* Analyse) {
-  m.DatumMax = TextZuDatum(m.Stichtag);
+TShapeFund LeseShapeKG(THauptModell& m, TStruktur& S, const std::string& KG, const TShapeAnalyse* Analyse) {
+  TShapeFund f;
+  f.Datum = TextZuDatum(m.Stichtag);
   for (std::size_t i = 0; i < m.DateiListe.size(); ++i) {
     if (ShapeKGAusName(m.DateiEintraege[i]) != KG) continue;
     m.Protokolliere("Topo " + KG);
-    const TShapeLadeErgebnis e = LeseShapeSchichten(m.DateiListe[i], S, m.DatumMax, m.E.ShapeLadenIgnoreArc);
-    m.AktuellesShapeLayout = e.Version2;
-    UebernimmMeridian(m, Analyse, e);
-    return;
+    const TShapeLadeErgebnis e = LeseShapeSchichten(m.DateiListe[i], S, f.Datum, m.E.ShapeLadenIgnoreArc);
+    f.Gelesen = true;
+    f.Version2 = e.Version2;
+    f.Meridian = Analyse != nullptr && Analyse->Meridian() != 0 ? Analyse->Meridian() : e.Meridian;
+    break;
   }
+  return f;
 }
 
 void LadeShapeVA(THauptModell& m, TStruktur& S, const std::string& Pfad, const TShapeAnalyse* Analyse) {

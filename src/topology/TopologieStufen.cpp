@@ -143,7 +143,13 @@ void TTopologieStufen::LadeKG(const std::string& KG, TFormat Format) {
       break;
     }
     case TFormat::ShapeSti:
-      LadeShapeKG(m_, S(), KG, shapeAnalyse_);
+    {
+      const TShapeFund f = LeseShapeKG(m_, S(), KG, shapeAnalyse_);
+      TTopologieEinheit& e = Einheit();
+      e.Stichtag = f.Datum;
+      if (f.Gelesen) e.ShapeVersion2 = f.Version2;
+      if (e.Meridian == 0) e.Meridian = f.Meridian;
+    }
       break;
     case TFormat::DXFStiMBL:
       LadeBlaetter(KG);
@@ -206,6 +212,11 @@ void TTopologieStufen::UebernimmEinheit(std::unique_ptr<TEinheitsDaten> Einheit)
   NimmEinheit(std::move(Einheit));
   if (!einheit_) return;
   TTopologieEinheit& e = *einheit_;
+  // A shapefile community starts the run's latest date afresh at the reference date.
+  if (e.Stichtag) m_.DatumMax = *e.Stichtag;
+  e.Stichtag.reset();
+  if (e.ShapeVersion2) m_.AktuellesShapeLayout = *e.ShapeVersion2;
+  e.ShapeVersion2.reset();
   if (e.Datum > m_.DatumMax) m_.DatumMax = e.Datum;
   e.Datum = 0;
   if (m_.MeridianDaten == 0 && e.Meridian != 0) {
@@ -231,7 +242,7 @@ void TTopologieStufen::SchreibeDXFPuffer() {
 }
 
 std::unique_ptr<TStufen> TTopologieStufen::NeuerArbeiter(TFormat Format) {
-  if (Format != TFormat::DXFStiMBL && Format != TFormat::DXFStiKG) return nullptr;
+  if (Format != TFormat::DXFStiMBL && Format != TFormat::DXFStiKG && Format != TFormat::ShapeSti) return nullptr;
   return std::unique_ptr<TStufen>(new TTopologieStufen(m_, TArbeiter{}, *this));
 }
 

@@ -28,6 +28,10 @@ struct TTopologieEinheit : TEinheitsDaten {
   TDXFAufnahme DXF;
   TDateTime Datum = 0;
   std::int32_t Meridian = 0;
+  // Shapefile communities: the reference date the run's latest date starts from, and
+  // the layout of the file read.
+  std::optional<TDateTime> Stichtag;
+  std::optional<bool> ShapeVersion2;
   bool KGKopieren = false;
   TKGKopie KGKopie;
   std::vector<std::pair<std::string, std::int32_t>> PGNummern;
@@ -79,8 +83,8 @@ class TTopologieStufen : public TStufen {
   void UebernimmEinheit(std::unique_ptr<TEinheitsDaten> Einheit) override;
   void SchreibeDXFPuffer() override;
   void DXFDirekt(bool Direkt) override { lesen_->Aufnahme.Durchreichen(Direkt ? puffer_ : nullptr); }
-  // Sheet and community-drawing deliveries are formed on workers; shapefile readers
-  // still write the run's date and strip while they read.
+  // Communities of sheet, community-drawing and shapefile deliveries are read and
+  // formed on workers; change data is one unit.
   std::unique_ptr<TStufen> NeuerArbeiter(TFormat Format) override;
 
   void ErzeugeStruktur(const std::string& Einheit) override;

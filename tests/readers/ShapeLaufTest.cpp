@@ -42,14 +42,9 @@ struct TEinheit {
 struct ErfassendeStufen : TTopologieStufen {
   using TTopologieStufen::TTopologieStufen;
   std::map<std::string, TEinheit> einheiten;
-  std::string aktuell;
-  void ErzeugeStruktur(const std::string& e) override {
-    aktuell = e;
-    TTopologieStufen::ErzeugeStruktur(e);
-  }
   void ZaehleEinheit(THauptModell& m) override {
     TStruktur& s = *Struktur();
-    TEinheit& e = einheiten[aktuell];
+    TEinheit& e = einheiten[EinheitName()];
     e.Parzellen = testhilfen::IdentifizierteParzellen(s);
     for (const auto& [r, h, flaeche] : testhilfen::ManifestNutzungen(kBasis + "/manifest.json")) {
       const std::int32_t p = s.NFPolygone.Suche(r, h, false);

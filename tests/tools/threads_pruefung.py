@@ -3,7 +3,8 @@
 leave: every output file byte for byte (drawings, shapefiles, load files, side files,
 MaxID.TAB), the GeoPackage table by table, the protocol line by line and the exit
 status. A run with workers must be indistinguishable from the serial one: on clean
-data, on data with structure faults, with the land-register join, and with a community
+data, on data with structure faults, with the land-register join, over shapefiles, and with
+a community
 without a drawing in the middle of the selection.
 
 Run by ctest:  threads_pruefung.py PATH-TO-PARZELLA-CLI PATH-TO-DKMGEN"""
@@ -21,7 +22,7 @@ fehler = []
 
 
 def erzeuge(ordner, *zusatz):
-    args = [DKMGEN, "--out", ordner, "--seed", "11", "--parcels", "250", "--formats", "sheets,kg,gdb"]
+    args = [DKMGEN, "--out", ordner, "--seed", "11", "--parcels", "250", "--formats", "sheets,kg,gdb,shape"]
     for kg in KGS:
         args += ["--kg", kg]
     subprocess.run(args + list(zusatz), check=True, capture_output=True)
@@ -113,6 +114,7 @@ def main():
             ("Blätter mit Grundbuch", sauber, skript("DXF", "%1/MBL", "%1/GDB/CSV",
                                                      ["DXF", "SHAPE", "SPATIAL", "SQLSERVER", "GEOPACKAGE"]), 0),
             ("KG-Zeichnungen", sauber, skript("DXF_KG", "%1/KG", None, ["DXF", "SHAPE", "GEOPACKAGE"]), 0),
+            ("Shapedateien mit Grundbuch", sauber, skript("SHAPE", "%1/SHP", "%1/GDB/CSV", ["DXF", "SHAPE"]), 0),
             ("Blätter mit Strukturfehlern", fehlerhaft, skript("DXF", "%1/MBL", None, ["DXF", "SHAPE"]), 0),
             ("KG ohne Zeichnung", sauber, skript("DXF_KG", "%1/KG", None, ["DXF", "SHAPE"], auswahl), 1),
         ]
