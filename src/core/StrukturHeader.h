@@ -201,6 +201,16 @@ class TIDArray {
     return p;
   }
 
+  // Appends without a search: Wert (UTF-8) must sort at or after the last key, as Insert
+  // would place it at the end. For loading records that arrive in key order.
+  void Anhaengen(std::string_view Wert, const T& item) {
+    std::string key = Utf8ToAnsi(Wert);
+    if (key.size() > kMaxIDLaenge) key.resize(kMaxIDLaenge);
+    const std::int32_t p = items_.NumItems() + 1;
+    keys_.InsertAtIndex(key, p);
+    items_.InsertAtIndex(item, p);
+  }
+
   std::int32_t SucheID(std::string_view Wert) const {
     std::string key = Utf8ToAnsi(Wert);
     if (key.size() > kMaxIDLaenge) key.resize(kMaxIDLaenge);

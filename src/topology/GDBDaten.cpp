@@ -605,19 +605,12 @@ void FuegeAbschnitteEin(TIDArray<TGDBAbschnitt>& T, std::vector<TGDBAbschnitt>& 
     ++fuellung[k];
     baum.Plus(k);
   }
-  // Appending a group one by one puts each further record before the group's last (the
-  // search hits the table's last record), or at the front while the group is the whole
-  // table: the feeding order undoes that.
+  // Every group now lies after the table in key order, and its records in the order
+  // the insertions one by one would leave them: they are appended as they stand.
   for (std::size_t k = 0; k + 1 < anfang.size(); ++k) {
     const std::uint32_t* g = gruppe.data() + anfang[k];
     const std::uint32_t c = anfang[k + 1] - anfang[k];
-    auto rein = [&](std::uint32_t i) { T.Insert(SchluesselUtf8(Neu[i].Schluessel.Ansi(), puffer), Neu[i]); };
-    if (T.NumItems() == 0) {
-      for (std::uint32_t j = c; j-- > 0;) rein(g[j]);
-    } else {
-      rein(g[c - 1]);
-      for (std::uint32_t j = 0; j + 1 < c; ++j) rein(g[j]);
-    }
+    for (std::uint32_t j = 0; j < c; ++j) T.Anhaengen(SchluesselUtf8(Neu[g[j]].Schluessel.Ansi(), puffer), Neu[g[j]]);
   }
   Neu.clear();
 }
