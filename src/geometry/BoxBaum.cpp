@@ -16,49 +16,65 @@ constexpr double kKleinsteHalbe = 1.0 / 128;
 }  // namespace
 
 void BoxBaum::Clear() {
-  knoten_.clear();
+  bloecke_.clear();
+  anzahlKnoten_ = 0;
   wurzel_ = -1;
+  wurzelHuelle_ = kLeer;
   box_.clear();
   knotenVon_.clear();
 }
 
-std::int32_t BoxBaum::NeuerKnoten(double mR, double mH, double halb, std::int32_t eltern) {
-  Knoten k;
-  k.mR = mR;
-  k.mH = mH;
-  k.halb = halb;
-  k.eltern = eltern;
-  knoten_.push_back(k);
-  return static_cast<std::int32_t>(knoten_.size() - 1);
+std::int32_t BoxBaum::NeuerKnoten(std::int32_t eltern) {
+  if ((anzahlKnoten_ & (kBlock - 1)) == 0) bloecke_.push_back(std::make_unique<Knoten[]>(kBlock));
+  const std::int32_t i = anzahlKnoten_++;
+  K(i).eltern = eltern;
+  return i;
 }
 
-// Grows the root until its square holds (R, H) and is as large as the box; each new root doubles the old one,
-// which becomes one of its quadrants.
+// Grows the root until its square holds (R, H) and is as large as the box; each new root
+// doubles the old one, which becomes one of its quadrants.
 void BoxBaum::Umfasse(double R, double H, double Ausdehnung) {
-  while (true) {
-    const Knoten& w = knoten_[static_cast<std::size_t>(wurzel_)];
-    if (R >= w.mR - w.halb && R < w.mR + w.halb && H >= w.mH - w.halb && H < w.mH + w.halb &&
-        2 * w.halb >= Ausdehnung)
-      return;
-    const double halb = w.halb;
+  while (!(R >= wurzelR_ - wurzelHalb_ && R < wurzelR_ + wurzelHalb_ && H >= wurzelH_ - wurzelHalb_ &&
+           H < wurzelH_ + wurzelHalb_ && 2 * wurzelHalb_ >= Ausdehnung)) {
+    const double halb = wurzelHalb_;
     // The new root extends towards the point.
-    const double mR = R < w.mR ? w.mR - halb : w.mR + halb;
-    const double mH = H < w.mH ? w.mH - halb : w.mH + halb;
+    const double mR = R < wurzelR_ ? wurzelR_ - halb : wurzelR_ + halb;
+    const double mH = H < wurzelH_ ? wurzelH_ - halb : wurzelH_ + halb;
+    const int quadrant = (wurzelR_ >= mR ? 1 : 0) + (wurzelH_ >= mH ? 2 : 0);
     const std::int32_t alt = wurzel_;
-    const std::int32_t neu = NeuerKnoten(mR, mH, halb * 2, -1);
-    const Knoten& a = knoten_[static_cast<std::size_t>(alt)];
-    const int quadrant = (a.mR >= mR ? 1 : 0) + (a.mH >= mH ? 2 : 0);
-    knoten_[static_cast<std::size_t>(neu)].kind[quadrant] = alt;
-    knoten_[static_cast<std::size_t>(neu)].anzahl = a.anzahl;
-    knoten_[static_cast<std::size_t>(neu)].huelle = a.huelle;
-    knoten_[static_cast<std::size_t>(alt)].eltern = neu;
+    const std::int32_t neu = NeuerKnoten(-1);
+    Knoten& n = K(neu);
+    Knoten& a = K(alt);
+    n.kind[quadrant] = alt;
+    n.geteilt = true;
+    n.kindHuelle[quadrant] = a.anzahl > 0 ? wurzelHuelle_ : kLeer;
+    n.anzahl = a.anzahl;
+    a.eltern = neu;
     wurzel_ = neu;
+    wurzelR_ = mR;
+    wurzelH_ = mH;
+    wurzelHalb_ = halb * 2;
   }
 }
 
+// Adds delta to the counts from knoten up to the root; a subtree that becomes empty
+// leaves its parent's hull list.
 void BoxBaum::Zaehle(std::int32_t knoten, std::int32_t delta) {
-  for (std::int32_t k = knoten; k >= 0; k = knoten_[static_cast<std::size_t>(k)].eltern)
-    knoten_[static_cast<std::size_t>(k)].anzahl += delta;
+  for (std::int32_t k = knoten; k >= 0;) {
+    Knoten& n = K(k);
+    n.anzahl += delta;
+    const std::int32_t e = n.eltern;
+    if (n.anzahl == 0) {
+      if (e < 0) {
+        wurzelHuelle_ = kLeer;
+      } else {
+        Knoten& p = K(e);
+        for (int q = 0; q < 4; ++q)
+          if (p.kind[q] == k) p.kindHuelle[q] = kLeer;
+      }
+    }
+    k = e;
+  }
 }
 
 void BoxBaum::Einfuegen(std::int32_t id, const TBox& b) {
@@ -84,38 +100,81 @@ void BoxBaum::Einfuegen(std::int32_t id, const TBox& b) {
     // A root aligned to a power of two, large enough for the first box.
     double halb = 1.0;
     while (halb < ausdehnung) halb *= 2;
-    wurzel_ = NeuerKnoten(std::floor(mR / halb) * halb + halb / 2,
-                          std::floor(mH / halb) * halb + halb / 2, halb / 2, -1);
+    wurzel_ = NeuerKnoten(-1);
+    wurzelR_ = std::floor(mR / halb) * halb + halb / 2;
+    wurzelH_ = std::floor(mH / halb) * halb + halb / 2;
+    wurzelHalb_ = halb / 2;
   }
   Umfasse(mR, mH, ausdehnung);
-  // Down to the smallest node that still holds the box, widening the hulls on the way.
+  // Down through the split nodes to the smallest one that still holds the box, or to a
+  // leaf, widening the hulls on the way.
   std::int32_t k = wurzel_;
+  wurzelHuelle_ = K(k).anzahl == 0 ? b : wurzelHuelle_.Vereinigt(b);
+  double kR = wurzelR_, kH = wurzelH_, halb = wurzelHalb_;  // the square of node k
   while (true) {
-    Knoten& n = knoten_[static_cast<std::size_t>(k)];
-    n.huelle = n.anzahl == 0 && n.huelle.RechtsMin > n.huelle.RechtsMax ? b : n.huelle.Vereinigt(b);
-    ++n.anzahl;
-    const double halbKind = n.halb / 2;
-    if (halbKind < kKleinsteHalbe || 2 * halbKind < ausdehnung) break;
-    const int quadrant = (mR >= n.mR ? 1 : 0) + (mH >= n.mH ? 2 : 0);
-    std::int32_t c = n.kind[quadrant];
+    ++K(k).anzahl;
+    const double halbKind = halb / 2;
+    if (!K(k).geteilt || halbKind < kKleinsteHalbe || 2 * halbKind < ausdehnung) break;
+    const int quadrant = (mR >= kR ? 1 : 0) + (mH >= kH ? 2 : 0);
+    std::int32_t c = K(k).kind[quadrant];
     if (c < 0) {
-      const double cR = n.mR + ((quadrant & 1) ? halbKind : -halbKind);
-      const double cH = n.mH + ((quadrant & 2) ? halbKind : -halbKind);
-      c = NeuerKnoten(cR, cH, halbKind, k);
-      knoten_[static_cast<std::size_t>(k)].kind[quadrant] = c;
+      c = NeuerKnoten(k);
+      K(k).kind[quadrant] = c;
     }
+    TBox& h = K(k).kindHuelle[quadrant];
+    h = K(c).anzahl == 0 ? b : h.Vereinigt(b);
+    kR += (quadrant & 1) ? halbKind : -halbKind;
+    kH += (quadrant & 2) ? halbKind : -halbKind;
+    halb = halbKind;
     k = c;
   }
-  knoten_[static_cast<std::size_t>(k)].eintraege.push_back({id, b});
-  knoten_[static_cast<std::size_t>(k)].eigene = static_cast<std::int32_t>(knoten_[static_cast<std::size_t>(k)].eintraege.size());
+  K(k).eintraege.push_back({id, b});
   knotenVon_[i] = k;
+  if (!K(k).geteilt && K(k).eintraege.size() > kVoll) Teile(k, kR, kH, halb);
+}
+
+// Splits leaf k (square centre kR, kH, half side halb): its boxes that fit into a
+// quadrant move down into it, the others stay; a quadrant that receives too many is
+// split in turn. The counts of k and above do not change.
+void BoxBaum::Teile(std::int32_t k, double kR, double kH, double halb) {
+  K(k).geteilt = true;
+  const double halbKind = halb / 2;
+  if (halbKind < kKleinsteHalbe) return;
+  std::vector<Eintrag> alle;
+  alle.swap(K(k).eintraege);
+  for (const Eintrag& e : alle) {
+    const TBox& b = e.box;
+    if (2 * halbKind < std::max(b.RechtsMax - b.RechtsMin, b.HochMax - b.HochMin)) {
+      K(k).eintraege.push_back(e);
+      continue;
+    }
+    const double mR = (b.RechtsMin + b.RechtsMax) / 2;
+    const double mH = (b.HochMin + b.HochMax) / 2;
+    const int quadrant = (mR >= kR ? 1 : 0) + (mH >= kH ? 2 : 0);
+    std::int32_t c = K(k).kind[quadrant];
+    if (c < 0) {
+      c = NeuerKnoten(k);
+      K(k).kind[quadrant] = c;
+    }
+    TBox& h = K(k).kindHuelle[quadrant];
+    h = K(c).anzahl == 0 ? b : h.Vereinigt(b);
+    ++K(c).anzahl;
+    K(c).eintraege.push_back(e);
+    knotenVon_[static_cast<std::size_t>(e.id - 1)] = c;
+  }
+  for (int quadrant = 0; quadrant < 4; ++quadrant) {
+    const std::int32_t c = K(k).kind[quadrant];
+    if (c >= 0 && !K(c).geteilt && K(c).eintraege.size() > kVoll)
+      Teile(c, kR + ((quadrant & 1) ? halbKind : -halbKind), kH + ((quadrant & 2) ? halbKind : -halbKind),
+            halbKind);
+  }
 }
 
 void BoxBaum::Entfernen(std::int32_t id) {
   if (!Enthaelt(id)) return;
   const auto i = static_cast<std::size_t>(id - 1);
   const std::int32_t k = knotenVon_[i];
-  auto& e = knoten_[static_cast<std::size_t>(k)].eintraege;
+  auto& e = K(k).eintraege;
   for (std::size_t j = 0; j < e.size(); ++j) {
     if (e[j].id == id) {
       e[j] = e.back();
@@ -123,7 +182,6 @@ void BoxBaum::Entfernen(std::int32_t id) {
       break;
     }
   }
-  knoten_[static_cast<std::size_t>(k)].eigene = static_cast<std::int32_t>(e.size());
   knotenVon_[i] = -1;
   Zaehle(k, -1);
 }

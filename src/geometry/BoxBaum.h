@@ -6,12 +6,23 @@
 // segment or a column of equal eastings is a good part of the whole array. The tree
 // finds the few records that matter, and the arrays put them in index order.
 //
-// A box lives in the smallest node (power-of-two square) that holds its centre and is
-// at least as large as the box. Each node keeps the hull of the boxes in its subtree,
-// and each node's boxes lie beside each other, so a search touches few cache lines.
+// The tree grows where the boxes are: a node starts as a leaf that takes every box
+// reaching it, and only when it holds more than kVoll boxes is it split: its boxes
+// move into its four quadrants (by their centres), except those larger than a quadrant,
+// which stay. Below a split node a box goes down to the smallest node that holds its
+// centre and is at least as large as the box, or to the first leaf on the way. So the
+// depth follows the density of the boxes, not the ratio of the extent to the smallest
+// box, and a node holds a handful of boxes side by side.
+//
+// A node keeps, for each of its four children, the hull of the boxes in the child's
+// subtree, so a search decides about a child without reading it: it reads only the
+// nodes whose subtree can hold a hit. The squares of the nodes are not stored; an
+// insertion derives them on its way down from the root's.
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -53,23 +64,22 @@ class BoxBaum {
   // no fixed order.
   template <class F>
   void Suche(const TBox& q, F&& f) const {
-    if (wurzel_ < 0) return;
+    if (wurzel_ < 0 || K(wurzel_).anzahl == 0 || !q.Trifft(wurzelHuelle_))
+      return;
     stapel_.clear();
     stapel_.push_back(wurzel_);
     while (!stapel_.empty()) {
-      const Knoten& k = knoten_[static_cast<std::size_t>(stapel_.back())];
+      const Knoten& k = K(stapel_.back());
       stapel_.pop_back();
-      if (k.anzahl == 0 || !q.Trifft(k.huelle)) continue;
-      if (k.eigene > 0)
-        for (const Eintrag& e : k.eintraege)
-          if (q.Trifft(e.box)) {
-            if constexpr (std::is_invocable_v<F&, std::int32_t, const TBox&>)
-              f(e.id, e.box);
-            else
-              f(e.id);
-          }
-      for (std::int32_t c : k.kind)
-        if (c >= 0) stapel_.push_back(c);
+      for (const Eintrag& e : k.eintraege)
+        if (q.Trifft(e.box)) {
+          if constexpr (std::is_invocable_v<F&, std::int32_t, const TBox&>)
+            f(e.id, e.box);
+          else
+            f(e.id);
+        }
+      for (int i = 0; i < 4; ++i)
+        if (q.Trifft(k.kindHuelle[i])) stapel_.push_back(k.kind[i]);
     }
   }
 
@@ -78,26 +88,44 @@ class BoxBaum {
     std::int32_t id;
     TBox box;
   };
-  // What a search reads of a node (hull, counts, children) shares its first cache line.
+  // A hull that meets nothing: comparisons with NaN are false.
+  static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  static constexpr TBox kLeer{kNaN, kNaN, kNaN, kNaN};
+  // Three cache lines; a search reads the child hulls and child numbers (the first two
+  // and a half) and the entry list.
   struct alignas(64) Knoten {
-    // Covers every box filed in this node and below (it does not shrink on removal):
-    // a search skips whole subtrees with it.
-    TBox huelle{1.0, 1.0, -1.0, -1.0};
-    std::int32_t anzahl = 0;  // boxes in this node and below
-    std::int32_t eigene = 0;  // boxes in this node itself
+    // Covers every box filed in child i's subtree (it does not shrink on removal, but
+    // becomes kLeer when the subtree empties); kLeer where there is no child.
+    TBox kindHuelle[4] = {kLeer, kLeer, kLeer, kLeer};
     std::int32_t kind[4] = {-1, -1, -1, -1};
+    std::int32_t anzahl = 0;  // boxes in this node and below
     std::int32_t eltern = -1;
-    double mR = 0.0, mH = 0.0;  // centre
-    double halb = 0.0;          // half the side length
-    std::vector<Eintrag> eintraege;
+    bool geteilt = false;  // false: a leaf, which takes every box that reaches it
+    std::vector<Eintrag> eintraege;  // the boxes filed in this node itself
   };
 
-  std::int32_t NeuerKnoten(double mR, double mH, double halb, std::int32_t eltern);
+  // A leaf with more boxes than this is split.
+  static constexpr std::size_t kVoll = 8;
+
+  std::int32_t NeuerKnoten(std::int32_t eltern);
+  void Teile(std::int32_t k, double kR, double kH, double halb);
   void Umfasse(double R, double H, double Ausdehnung);
   void Zaehle(std::int32_t knoten, std::int32_t delta);
 
-  std::vector<Knoten> knoten_;
+  // The nodes in blocks of fixed size, numbered from 0 in order of creation: a new node
+  // moves no other one (a growing vector would copy them all time and again).
+  static constexpr int kBlockBits = 10;
+  static constexpr std::int32_t kBlock = std::int32_t{1} << kBlockBits;
+  Knoten& K(std::int32_t i) { return bloecke_[static_cast<std::size_t>(i >> kBlockBits)][i & (kBlock - 1)]; }
+  const Knoten& K(std::int32_t i) const {
+    return bloecke_[static_cast<std::size_t>(i >> kBlockBits)][i & (kBlock - 1)];
+  }
+  std::vector<std::unique_ptr<Knoten[]>> bloecke_;
+  std::int32_t anzahlKnoten_ = 0;
   std::int32_t wurzel_ = -1;
+  // The root's square (centre, half the side length) and the hull of all filed boxes.
+  double wurzelR_ = 0.0, wurzelH_ = 0.0, wurzelHalb_ = 0.0;
+  TBox wurzelHuelle_ = kLeer;
   // Per record (position id - 1).
   std::vector<TBox> box_;
   std::vector<std::int32_t> knotenVon_;  // -1: not filed
