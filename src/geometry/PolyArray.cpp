@@ -266,8 +266,103 @@ void TPolyArray::AnalysierePolyStruktur(std::int32_t Index, std::int32_t& Anzahl
 // lies between its ends) passes within MinAbstand. The winding number is counted with
 // sign tests on the crossings of the ray eastwards, which gives the angle sum's verdict
 // without the arc tangents.
+// The edges of a ring (edge e runs from entry e - 1 to entry e) by the northing bands
+// their extent touches.
+struct TPolyArray::TRingBaender {
+  std::int32_t Ende = 0;
+  double HochMin = 0, Hoehe = 1;
+  std::int32_t Anzahl = 1;
+  std::vector<std::int32_t> Start;  // per band, into Kanten; one more at the end
+  std::vector<std::int32_t> Kanten;
+  std::vector<std::int32_t> ErstesBand;  // per edge (e - Anfang - 1)
+
+  std::int32_t Band(double Hoch) const {
+    const double b = std::floor((Hoch - HochMin) / Hoehe);
+    if (!(b >= 0)) return 0;
+    return b >= Anzahl - 1 ? Anzahl - 1 : static_cast<std::int32_t>(b);
+  }
+};
+
+TPolyArray::TBaender::TBaender(const TPolyArray& A) : a_(A) { ++A.baenderTiefe_; }
+
+TPolyArray::TBaender::~TBaender() {
+  if (--a_.baenderTiefe_ == 0) a_.baender_.clear();
+}
+
+const TPolyArray::TRingBaender& TPolyArray::Baender(std::int32_t Anfang, std::int32_t Ende) const {
+  auto& eintrag = baender_[Anfang];
+  if (eintrag && eintrag->Ende == Ende) return *eintrag;
+  auto b = std::make_shared<TRingBaender>();
+  b->Ende = Ende;
+  double hmin = Punkt(Anfang).Hoch, hmax = hmin;
+  for (std::int32_t e = Anfang + 1; e <= Ende; ++e) {
+    hmin = std::min(hmin, Punkt(e).Hoch);
+    hmax = std::max(hmax, Punkt(e).Hoch);
+  }
+  const std::int32_t kanten = Ende - Anfang;
+  b->Anzahl = std::max(1, kanten / 4);
+  b->HochMin = hmin;
+  b->Hoehe = hmax > hmin ? (hmax - hmin) / b->Anzahl : 1.0;
+  b->ErstesBand.resize(static_cast<std::size_t>(kanten));
+  std::vector<std::int32_t> zahl(static_cast<std::size_t>(b->Anzahl) + 1, 0);
+  auto bereich = [&](std::int32_t e, std::int32_t& von, std::int32_t& bis) {
+    const double h1 = Punkt(e - 1).Hoch, h2 = Punkt(e).Hoch;
+    von = b->Band(std::min(h1, h2));
+    bis = b->Band(std::max(h1, h2));
+  };
+  for (std::int32_t e = Anfang + 1; e <= Ende; ++e) {
+    std::int32_t von = 0, bis = 0;
+    bereich(e, von, bis);
+    b->ErstesBand[static_cast<std::size_t>(e - Anfang - 1)] = von;
+    for (std::int32_t k = von; k <= bis; ++k) ++zahl[static_cast<std::size_t>(k) + 1];
+  }
+  for (std::size_t k = 1; k < zahl.size(); ++k) zahl[k] += zahl[k - 1];
+  b->Start = zahl;
+  b->Kanten.resize(static_cast<std::size_t>(zahl.back()));
+  for (std::int32_t e = Anfang + 1; e <= Ende; ++e) {
+    std::int32_t von = 0, bis = 0;
+    bereich(e, von, bis);
+    for (std::int32_t k = von; k <= bis; ++k) b->Kanten[static_cast<std::size_t>(zahl[static_cast<std::size_t>(k)]++)] = e;
+  }
+  eintrag = std::move(b);
+  return *eintrag;
+}
+
 std::int32_t TPolyArray::RingInnerhalb(double R, double H, double MinAbstand,
                                        std::int32_t Anfang, std::int32_t Ende) const {
+  if (baenderTiefe_ > 0 && Ende - Anfang >= 64) {
+    // The edges that can count: those crossing the northing of the point and those
+    // within MinAbstand of it, found by their bands (with a margin, so that rounding
+    // can only add edges, which then count nothing). Each edge is weighed exactly as
+    // below, and each once: in the first band of the query it lies in.
+    const TRingBaender& b = Baender(Anfang, Ende);
+    const double rand = MinAbstand + 1e-6;
+    const std::int32_t b0 = b.Band(H - rand), b1 = b.Band(H + rand);
+    std::int32_t umlauf = 0;
+    for (std::int32_t k = b0; k <= b1; ++k) {
+      for (std::int32_t i = b.Start[static_cast<std::size_t>(k)]; i < b.Start[static_cast<std::size_t>(k) + 1]; ++i) {
+        const std::int32_t e = b.Kanten[static_cast<std::size_t>(i)];
+        if (std::max(b0, b.ErstesBand[static_cast<std::size_t>(e - Anfang - 1)]) != k) continue;
+        const TPunktArrayPunkt& v = Punkt(e - 1);
+        const TPunktArrayPunkt& p = Punkt(e);
+        const double vorR = v.Rechts - R;
+        const double vorH = v.Hoch - H;
+        const double dR = p.Rechts - R;
+        const double dH = p.Hoch - H;
+        if (Strecke(R, H, p.Rechts, p.Hoch) <= MinAbstand) return kAufRand;
+        if (vorR * dR + vorH * dH < 0.0 &&
+            AbstandPunktGerade(R, H, vorR + R, vorH + H, p.Rechts, p.Hoch) <= MinAbstand)
+          return kAufRand;
+        const double kreuz = vorR * dH - vorH * dR;
+        if (vorH <= 0.0) {
+          if (dH > 0.0 && kreuz > 0.0) ++umlauf;
+        } else if (dH <= 0.0 && kreuz < 0.0) {
+          --umlauf;
+        }
+      }
+    }
+    return umlauf != 0 ? kInnen : kAussen;
+  }
   const TPunktArrayPunkt& erster = Punkt(Anfang);
   double vorR = erster.Rechts - R;
   double vorH = erster.Hoch - H;

@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "core/StrukturHeader.h"
 #include "geometry/BogenTab.h"
@@ -107,6 +109,21 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   void BereinigeCollection();
   void BuildSpatialIndex();
 
+  // While a TBaender lives, point-in-ring tests of long rings go through an index of
+  // their edges by northing bands, built on first use: the answer is the same, found
+  // among the few edges near the point instead of all. The rings' points must not
+  // change meanwhile. For loops of many searches (hole linking, identification).
+  class TBaender {
+   public:
+    explicit TBaender(const TPolyArray& A);
+    ~TBaender();
+    TBaender(const TBaender&) = delete;
+    TBaender& operator=(const TBaender&) = delete;
+
+   private:
+    const TPolyArray& a_;
+  };
+
   // Appends hole Loch to the hole chain of polygon Mutter. Letzte, when given, remembers
   // the last hole of each mother across calls, so that long chains are not walked.
   void HaengeLochAn(std::int32_t Mutter, std::int32_t Loch,
@@ -116,6 +133,8 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   const TPunktArrayPunkt& Punkt(std::int32_t Eintrag) const;
   std::int32_t RingInnerhalb(double R, double H, double MinAbstand, std::int32_t Anfang,
                              std::int32_t Ende) const;
+  struct TRingBaender;
+  const TRingBaender& Baender(std::int32_t Anfang, std::int32_t Ende) const;
   void BerechneKandidaten(bool NichtAussen);
   template <class Annehmen>
   std::int32_t Auswahl(Annehmen&& annehmen, bool NichtAussen);
@@ -134,6 +153,9 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   double SuchToleranz = 0.0;
   enum class Suchstand { Keiner, Offen, Normal, NichtAussen } FSuchstand = Suchstand::Keiner;
   bool FSpatialIndex = true;
+  // The band indexes of long rings by their first entry, while TBaender objects live.
+  mutable std::int32_t baenderTiefe_ = 0;
+  mutable std::unordered_map<std::int32_t, std::shared_ptr<const TRingBaender>> baender_;
 };
 
 }  // namespace parzella

@@ -465,6 +465,7 @@ void RingBildung::FlaechenMitBoegen() {
 }
 
 void RingBildung::VerknuepfeLoecher() {
+  const TPolyArray::TBaender baender(polys_);
   const TArray<TPunktTabEintrag>& tab = polys_.PunktTab();
   const double grenze = 2 * netz_.FSnapToleranz;
   for (std::int32_t k = 1; k <= polys_.ArrayGr(); ++k) {
