@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -126,6 +127,48 @@ TEST(TPolyArray, InnerhalbOnVertexEdgeHoleAndHoleOutline) {
   for (const Fall& c : faelle)
     EXPECT_EQ(f.polys.Innerhalb(c.R, c.H, 0, gross, c.touch), c.erwartet) << c.R << "," << c.H;
   EXPECT_EQ(f.polys.Innerhalb(0.05, 5, 0.1, gross, false), kAufRand);  // MinAbstand counts
+}
+
+// The band index of long rings must give exactly the answers of the plain walk: a
+// jagged star of 400 corners with a hole, probed on random points, on its corners, on
+// its edges and on the northings of its corners, with and without a tolerance.
+TEST(TPolyArray, BandIndexOfLongRingsAnswersAsTheWalk) {
+  PolyFixture f;
+  std::vector<Ecke> stern;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> r(40, 100);
+  for (int i = 0; i < 400; ++i) {
+    const double w = -2 * kPi * i / 400, d = r(rng);
+    stern.push_back({std::round(d * std::cos(w) * 100) / 100, std::round(d * std::sin(w) * 100) / 100});
+  }
+  const std::int32_t s = f.Ring(stern);
+  std::vector<Ecke> lochEcken;
+  for (int i = 0; i < 80; ++i) {
+    const double w = 2 * kPi * i / 80;
+    lochEcken.push_back({10 * std::cos(w), 10 * std::sin(w)});
+  }
+  const std::int32_t loch = f.Ring(lochEcken, PolyLoch);
+  f.polys.HaengeLochAn(s, loch);
+  std::vector<std::pair<double, double>> punkte;
+  std::uniform_real_distribution<double> u(-110, 110);
+  for (int i = 0; i < 3000; ++i) punkte.emplace_back(u(rng), u(rng));
+  for (std::size_t i = 0; i < stern.size(); ++i) {
+    const Ecke& a = stern[i];
+    const Ecke& b = stern[(i + 1) % stern.size()];
+    punkte.emplace_back(a.R, a.H);
+    punkte.emplace_back((a.R + b.R) / 2, (a.H + b.H) / 2);
+    punkte.emplace_back(u(rng), a.H);
+  }
+  std::vector<std::int32_t> ohne;
+  for (const auto& [x, y] : punkte)
+    for (double tol : {0.0, 0.05, 3.0})
+      for (bool touch : {false, true}) ohne.push_back(f.polys.Innerhalb(x, y, tol, s, touch));
+  for (std::int32_t art : {kInnen, kAussen, kAufRand}) ASSERT_NE(std::count(ohne.begin(), ohne.end(), art), 0);
+  const TPolyArray::TBaender baender(f.polys);
+  std::size_t k = 0;
+  for (const auto& [x, y] : punkte)
+    for (double tol : {0.0, 0.05, 3.0})
+      for (bool touch : {false, true}) ASSERT_EQ(f.polys.Innerhalb(x, y, tol, s, touch), ohne[k++]) << x << "," << y;
 }
 
 TEST(TPolyArray, SucheFindsTheSmallestNestedPolygonUntilHolesAreLinked) {
