@@ -116,13 +116,7 @@ void BoxBaum::Einfuegen(std::int32_t id, const TBox& b) {
     const double halbKind = halb / 2;
     if (!K(k).geteilt || halbKind < kKleinsteHalbe || 2 * halbKind < ausdehnung) break;
     const int quadrant = (mR >= kR ? 1 : 0) + (mH >= kH ? 2 : 0);
-    std::int32_t c = K(k).kind[quadrant];
-    if (c < 0) {
-      c = NeuerKnoten(k);
-      K(k).kind[quadrant] = c;
-    }
-    TBox& h = K(k).kindHuelle[quadrant];
-    h = K(c).anzahl == 0 ? b : h.Vereinigt(b);
+    const std::int32_t c = KindFuer(k, quadrant, b);
     kR += (quadrant & 1) ? halbKind : -halbKind;
     kH += (quadrant & 2) ? halbKind : -halbKind;
     halb = halbKind;
@@ -131,6 +125,18 @@ void BoxBaum::Einfuegen(std::int32_t id, const TBox& b) {
   K(k).eintraege.push_back({id, b});
   knotenVon_[i] = k;
   if (!K(k).geteilt && K(k).eintraege.size() > kVoll) Teile(k, kR, kH, halb);
+}
+
+// The child of node k in the quadrant, made when missing, its hull widened by b.
+std::int32_t BoxBaum::KindFuer(std::int32_t k, int Quadrant, const TBox& b) {
+  std::int32_t c = K(k).kind[Quadrant];
+  if (c < 0) {
+    c = NeuerKnoten(k);
+    K(k).kind[Quadrant] = c;
+  }
+  TBox& h = K(k).kindHuelle[Quadrant];
+  h = K(c).anzahl == 0 ? b : h.Vereinigt(b);
+  return c;
 }
 
 // Splits leaf k (square centre kR, kH, half side halb): its boxes that fit into a
@@ -151,13 +157,7 @@ void BoxBaum::Teile(std::int32_t k, double kR, double kH, double halb) {
     const double mR = (b.RechtsMin + b.RechtsMax) / 2;
     const double mH = (b.HochMin + b.HochMax) / 2;
     const int quadrant = (mR >= kR ? 1 : 0) + (mH >= kH ? 2 : 0);
-    std::int32_t c = K(k).kind[quadrant];
-    if (c < 0) {
-      c = NeuerKnoten(k);
-      K(k).kind[quadrant] = c;
-    }
-    TBox& h = K(k).kindHuelle[quadrant];
-    h = K(c).anzahl == 0 ? b : h.Vereinigt(b);
+    const std::int32_t c = KindFuer(k, quadrant, b);
     ++K(c).anzahl;
     K(c).eintraege.push_back(e);
     knotenVon_[static_cast<std::size_t>(e.id - 1)] = c;

@@ -108,6 +108,7 @@ class BoxBaum {
   static constexpr std::size_t kVoll = 8;
 
   std::int32_t NeuerKnoten(std::int32_t eltern);
+  std::int32_t KindFuer(std::int32_t k, int Quadrant, const TBox& b);
   void Teile(std::int32_t k, double kR, double kH, double halb);
   void Umfasse(double R, double H, double Ausdehnung);
   void Zaehle(std::int32_t knoten, std::int32_t delta);

@@ -266,6 +266,29 @@ void TPolyArray::AnalysierePolyStruktur(std::int32_t Index, std::int32_t& Anzahl
 // lies between its ends) passes within MinAbstand. The winding number is counted with
 // sign tests on the crossings of the ray eastwards, which gives the angle sum's verdict
 // without the arc tangents.
+namespace {
+
+// One edge of the winding-number walk around R, H, from the corner at vorR, vorH (relative
+// to R, H) to p: true when R, H lies within MinAbstand of p or of the edge; else the
+// edge adds its crossing of the northing H to Umlauf.
+inline bool AufKante(double R, double H, double MinAbstand, double vorR, double vorH, const TPunktArrayPunkt& p,
+                     std::int32_t& Umlauf) {
+  const double dR = p.Rechts - R;
+  const double dH = p.Hoch - H;
+  if (Strecke(R, H, p.Rechts, p.Hoch) <= MinAbstand) return true;
+  if (vorR * dR + vorH * dH < 0.0 && AbstandPunktGerade(R, H, vorR + R, vorH + H, p.Rechts, p.Hoch) <= MinAbstand)
+    return true;
+  const double kreuz = vorR * dH - vorH * dR;
+  if (vorH <= 0.0) {
+    if (dH > 0.0 && kreuz > 0.0) ++Umlauf;
+  } else if (dH <= 0.0 && kreuz < 0.0) {
+    --Umlauf;
+  }
+  return false;
+}
+
+}  // namespace
+
 // The edges of a ring (edge e runs from entry e - 1 to entry e) by the northing bands
 // their extent touches.
 struct TPolyArray::TRingBaender {
@@ -344,21 +367,7 @@ std::int32_t TPolyArray::RingInnerhalb(double R, double H, double MinAbstand,
         const std::int32_t e = b.Kanten[static_cast<std::size_t>(i)];
         if (std::max(b0, b.ErstesBand[static_cast<std::size_t>(e - Anfang - 1)]) != k) continue;
         const TPunktArrayPunkt& v = Punkt(e - 1);
-        const TPunktArrayPunkt& p = Punkt(e);
-        const double vorR = v.Rechts - R;
-        const double vorH = v.Hoch - H;
-        const double dR = p.Rechts - R;
-        const double dH = p.Hoch - H;
-        if (Strecke(R, H, p.Rechts, p.Hoch) <= MinAbstand) return kAufRand;
-        if (vorR * dR + vorH * dH < 0.0 &&
-            AbstandPunktGerade(R, H, vorR + R, vorH + H, p.Rechts, p.Hoch) <= MinAbstand)
-          return kAufRand;
-        const double kreuz = vorR * dH - vorH * dR;
-        if (vorH <= 0.0) {
-          if (dH > 0.0 && kreuz > 0.0) ++umlauf;
-        } else if (dH <= 0.0 && kreuz < 0.0) {
-          --umlauf;
-        }
+        if (AufKante(R, H, MinAbstand, v.Rechts - R, v.Hoch - H, Punkt(e), umlauf)) return kAufRand;
       }
     }
     return umlauf != 0 ? kInnen : kAussen;
@@ -369,20 +378,9 @@ std::int32_t TPolyArray::RingInnerhalb(double R, double H, double MinAbstand,
   std::int32_t umlauf = 0;
   for (std::int32_t e = Anfang + 1; e <= Ende; ++e) {
     const TPunktArrayPunkt& p = Punkt(e);
-    const double dR = p.Rechts - R;
-    const double dH = p.Hoch - H;
-    if (Strecke(R, H, p.Rechts, p.Hoch) <= MinAbstand) return kAufRand;
-    if (vorR * dR + vorH * dH < 0.0 &&
-        AbstandPunktGerade(R, H, vorR + R, vorH + H, p.Rechts, p.Hoch) <= MinAbstand)
-      return kAufRand;
-    const double kreuz = vorR * dH - vorH * dR;
-    if (vorH <= 0.0) {
-      if (dH > 0.0 && kreuz > 0.0) ++umlauf;
-    } else if (dH <= 0.0 && kreuz < 0.0) {
-      --umlauf;
-    }
-    vorR = dR;
-    vorH = dH;
+    if (AufKante(R, H, MinAbstand, vorR, vorH, p, umlauf)) return kAufRand;
+    vorR = p.Rechts - R;
+    vorH = p.Hoch - H;
   }
   return umlauf != 0 ? kInnen : kAussen;
 }
