@@ -75,9 +75,10 @@ class TStufen {
   // Direkt: each unit is written right after it is read, with the drawing output's
   // unit begun before reading, and the reader passes entities straight to it.
   virtual void DXFDirekt(bool /*Direkt*/) {}
-  // Stages of the same kind for a worker thread, for the forming stages only (from
-  // PruefePunkte to WeiseSonstigeGrenzenZu); they touch nothing run-wide. nullptr: the
-  // units of this format are formed on the run driver's thread.
+  // Stages of the same kind for a worker thread: they read units (one at a time, in the
+  // run's order, with the run's reader) and form them (PruefePunkte to
+  // WeiseSonstigeGrenzenZu), touching nothing run-wide. nullptr: the units of this
+  // format are read and formed on the run driver's thread.
   virtual std::unique_ptr<TStufen> NeuerArbeiter(TFormat) { return nullptr; }
 
   // Reading one community (per-community flows) or one file (change-data flows).

@@ -16,7 +16,7 @@ TTopologieStufen::TTopologieStufen(THauptModell& Modell) : m_(Modell) {}
 
 // A worker reads with the driver's reader, one unit at a time in the run's order, and
 // asks the same analyses.
-TTopologieStufen::TTopologieStufen(THauptModell& Modell, TArbeiter, const TTopologieStufen& Fahrer)
+TTopologieStufen::TTopologieStufen(THauptModell& Modell, TFuerArbeiter, const TTopologieStufen& Fahrer)
     : m_(Modell),
       blatt_(Fahrer.blatt_),
       puffer_(Fahrer.puffer_),
@@ -224,9 +224,8 @@ void TTopologieStufen::UebernimmEinheit(std::unique_ptr<TEinheitsDaten> Einheit)
     m_.SetUmbildungZiel();
   }
   e.Meridian = 0;
-  if (e.KGKopieren) parzella::KopiereKG(e.KGKopie, K(), m_.MeridianDaten);
-  e.KGKopieren = false;
-  e.KGKopie = {};
+  if (e.KGKopie) parzella::KopiereKG(*e.KGKopie, K(), m_.MeridianDaten);
+  e.KGKopie.reset();
   if (lauf_)
     for (const auto& [pg, wert] : e.PGNummern) lauf_->PGNummern.Insert(pg, wert);
   e.PGNummern.clear();
@@ -243,7 +242,7 @@ void TTopologieStufen::SchreibeDXFPuffer() {
 
 std::unique_ptr<TStufen> TTopologieStufen::NeuerArbeiter(TFormat Format) {
   if (Format != TFormat::DXFStiMBL && Format != TFormat::DXFStiKG && Format != TFormat::ShapeSti) return nullptr;
-  return std::unique_ptr<TStufen>(new TTopologieStufen(m_, TArbeiter{}, *this));
+  return std::unique_ptr<TStufen>(new TTopologieStufen(m_, TFuerArbeiter{}, *this));
 }
 
 namespace {
@@ -288,7 +287,7 @@ void TTopologieStufen::ErzeugeLaufStruktur() {
   lauf_ = std::make_unique<TKGStruktur>(m_.E.SnapToleranz);
   lesen_->Leser = std::make_unique<TDXFLeser>(*blatt_, lesen_->Aufnahme);
   lesen_->Leser->InitDXFLeser(m_.E.DezTrennerImp, m_.ZielGewaehlt(TZiel::DXF), m_.E.DXFMSBereinigen, m_.E.RandAlsKG,
-                       m_.Format == TFormat::DXFVA, m_.E.MinAbstand);
+                              m_.Format == TFormat::DXFVA, m_.E.MinAbstand);
 }
 
 void TTopologieStufen::FreigebenLaufStruktur() { lauf_.reset(); }
@@ -306,7 +305,6 @@ bool TTopologieStufen::BildeKG(const TStufenKontext& k) {
 void TTopologieStufen::KopiereKG(const TStufenKontext&) {
   TTopologieEinheit& e = Einheit();
   e.KGKopie = NimmKGKopie(*e.Struktur);
-  e.KGKopieren = true;
 }
 
 bool TTopologieStufen::BildeGST(const TStufenKontext& k) {

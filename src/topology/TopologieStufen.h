@@ -32,8 +32,7 @@ struct TTopologieEinheit : TEinheitsDaten {
   // the layout of the file read.
   std::optional<TDateTime> Stichtag;
   std::optional<bool> ShapeVersion2;
-  bool KGKopieren = false;
-  TKGKopie KGKopie;
+  std::optional<TKGKopie> KGKopie;
   std::vector<std::pair<std::string, std::int32_t>> PGNummern;
   // The sheets of a sheet-delivery community with their communities, for the frames.
   std::optional<std::vector<TBlattRahmen>> Blattrahmen;
@@ -137,12 +136,12 @@ class TTopologieStufen : public TStufen {
   THauptModell& m_;
 
  private:
-  struct TArbeiter {};
-  TTopologieStufen(THauptModell& Modell, TArbeiter, const TTopologieStufen& Fahrer);
+  struct TFuerArbeiter {};
+  TTopologieStufen(THauptModell& Modell, TFuerArbeiter, const TTopologieStufen& Fahrer);
   void LeseZeichnung(const std::string& Pfad);
   void LadeBlaetter(const std::string& KG);
-  // Narrows the sheet analysis to the community, as reading it and writing its drawing
-  // need; false when the community has no piece in the delivery.
+  // Narrows the sheet analysis to the community for reading it; false when the
+  // community has no piece in the delivery.
   bool WaehleKG(const std::string& KG);
   TTopologieEinheit& Einheit();
   // The meridian of the sheet just read becomes the unit's when it has none yet.
