@@ -112,7 +112,10 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   // While a TBaender lives, point-in-ring tests of long rings go through an index of
   // their edges by northing bands, built on first use: the answer is the same, found
   // among the few edges near the point instead of all. The rings' points must not
-  // change meanwhile. For loops of many searches (hole linking, identification).
+  // change meanwhile. Point searches meanwhile take their candidates from a grid of
+  // the tree's boxes (the same candidates; one cell read instead of a walk down the
+  // tree), rebuilt when the tree changes. For loops of many searches (hole linking,
+  // identification).
   class TBaender {
    public:
     explicit TBaender(const TPolyArray& A);
@@ -135,6 +138,10 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
                              std::int32_t Ende) const;
   struct TRingBaender;
   const TRingBaender& Baender(std::int32_t Anfang, std::int32_t Ende) const;
+  struct TZellen;
+  const TZellen& Zellen() const;
+  // The tree changed: a grid of its boxes is out of date.
+  void BaumGeaendert() { zellen_.reset(); }
   void BerechneKandidaten(bool NichtAussen);
   template <class Annehmen>
   std::int32_t Auswahl(Annehmen&& annehmen, bool NichtAussen);
@@ -156,6 +163,8 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   // The band indexes of long rings by their first entry, while TBaender objects live.
   mutable std::int32_t baenderTiefe_ = 0;
   mutable std::unordered_map<std::int32_t, std::shared_ptr<const TRingBaender>> baender_;
+  // The grid of the tree's boxes, while TBaender objects live and the tree is unchanged.
+  mutable std::shared_ptr<const TZellen> zellen_;
 };
 
 }  // namespace parzella
