@@ -324,15 +324,21 @@ TPolyArray::TBaender::~TBaender() {
 // box, each further level cells four times as wide and high, up to one cell for all. A
 // box is listed in every cell it overlaps on the first level where that is at most
 // kZellen cells, so a cell holds boxes of about its own size, and a point search reads
-// one cell per level. Cell numbers grow with the coordinates (subtraction, division and
+// one cell per level. Beside its box an entry carries the polygon's easting key and
+// rank, so that candidates are filtered and put in index order without a look into the
+// easting index (which changes only together with the tree). Cell numbers grow with the coordinates (subtraction, division and
 // floor keep their order), so a box that contains a point overlaps the point's cell on
 // its level, also for a point outside the hull (clamped to the border).
+struct TPolyArray::TZellenEintrag {
+  std::int32_t Id;
+  double Key;
+  std::uint64_t Rang;
+  TBox Box;
+};
+
 struct TPolyArray::TZellen {
   static constexpr std::int32_t kZellen = 16;
-  struct TEintrag {
-    std::int32_t Id;
-    TBox Box;
-  };
+  using TEintrag = TZellenEintrag;
   struct TEbene {
     double Breite = 1, Hoehe = 1;
     std::int32_t NX = 1, NY = 1;
@@ -358,10 +364,7 @@ struct TPolyArray::TZellen {
   void Suche(double R, double H, F&& f) const {
     for (const TEbene& e : Ebenen) {
       const std::size_t z = e.Zelle(Spalte(e, R), Zeile(e, H));
-      for (std::int32_t i = e.Start[z]; i < e.Start[z + 1]; ++i) {
-        const TEintrag& t = e.Eintraege[static_cast<std::size_t>(i)];
-        f(t.Id, t.Box);
-      }
+      for (std::int32_t i = e.Start[z]; i < e.Start[z + 1]; ++i) f(e.Eintraege[static_cast<std::size_t>(i)]);
     }
   }
 };
@@ -372,10 +375,11 @@ const TPolyArray::TZellen& TPolyArray::Zellen() const {
   std::vector<TZellen::TEintrag> boxen;
   TBox huelle{};
   for (std::int32_t i = 1; i <= FArrayGr; ++i) {
-    if (!FBaum.Enthaelt(i)) continue;
+    // A polygon without a key is never a candidate.
+    if (!FBaum.Enthaelt(i) || !FRechtsIndexArray.Enthaelt(i)) continue;
     const TBox& b = FBaum.BoxVon(i);
     huelle = boxen.empty() ? b : huelle.Vereinigt(b);
-    boxen.push_back({i, b});
+    boxen.push_back({i, FRechtsIndexArray.KeyVon(i), FRechtsIndexArray.RangVon(i), b});
   }
   if (!boxen.empty()) {
     const double breite = huelle.RechtsMax - huelle.RechtsMin, hoehe = huelle.HochMax - huelle.HochMin;
@@ -552,27 +556,31 @@ void TPolyArray::BerechneKandidaten(bool NichtAussen) {
   const double H = SuchHoch;
   const double t = SuchToleranz > 0 ? SuchToleranz : 0.0;
   const double startKey = R - t;
-  std::vector<std::int32_t> treffer;
   const TBox q = NichtAussen ? TBox{R, H, R, H} : TBox{R - t, H - t, R + t, H + t};
-  auto kandidat = [&](std::int32_t i) {
-    if (!FRechtsIndexArray.Enthaelt(i) || !(FRechtsIndexArray.KeyVon(i) >= startKey)) return;
+  // Whether the record of a polygon whose filed box meets q is a candidate.
+  auto drin = [&](std::int32_t i) {
     const TPolyArrayPoly& p = FDatenArray.Item(i);
-    bool drin = false;
-    if (NichtAussen)
-      drin = p.RechtsMin <= R && R <= p.RechtsMax && p.HochMin <= H && H <= p.HochMax;
-    else
-      drin = IstGeschlossen(p) && p.RechtsMin - t < R && R < p.RechtsMax + t &&
-             p.HochMin - t < H && H < p.HochMax + t;
-    if (drin) treffer.push_back(i);
+    if (NichtAussen) return p.RechtsMin <= R && R <= p.RechtsMax && p.HochMin <= H && H <= p.HochMax;
+    return IstGeschlossen(p) && p.RechtsMin - t < R && R < p.RechtsMax + t && p.HochMin - t < H && H < p.HochMax + t;
   };
   if (baenderTiefe_ > 0 && q.RechtsMin == q.RechtsMax && q.HochMin == q.HochMax && std::isfinite(R) &&
       std::isfinite(H)) {
-    Zellen().Suche(R, H, [&](std::int32_t i, const TBox& b) {
-      if (q.Trifft(b)) kandidat(i);
+    kandidaten_.clear();
+    Zellen().Suche(R, H, [&](const TZellenEintrag& e) {
+      if (e.Key >= startKey && q.Trifft(e.Box) && drin(e.Id)) kandidaten_.push_back(&e);
     });
-  } else {
-    FBaum.Suche(q, kandidat);
+    // The order of the easting index: key, then rank.
+    std::sort(kandidaten_.begin(), kandidaten_.end(), [](const TZellenEintrag* a, const TZellenEintrag* b) {
+      return a->Key != b->Key ? a->Key < b->Key : a->Rang < b->Rang;
+    });
+    for (const TZellenEintrag* e : kandidaten_) InsertErgebnisItem(e->Id);
+    SuchPos = FRechtsIndexArray.Anzahl() + 1;
+    return;
   }
+  std::vector<std::int32_t> treffer;
+  FBaum.Suche(q, [&](std::int32_t i) {
+    if (FRechtsIndexArray.Enthaelt(i) && FRechtsIndexArray.KeyVon(i) >= startKey && drin(i)) treffer.push_back(i);
+  });
   std::sort(treffer.begin(), treffer.end(),
             [&](std::int32_t a, std::int32_t b) { return FRechtsIndexArray.Vor(a, b); });
   for (std::int32_t i : treffer) InsertErgebnisItem(i);

@@ -138,6 +138,7 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
                              std::int32_t Ende) const;
   struct TRingBaender;
   const TRingBaender& Baender(std::int32_t Anfang, std::int32_t Ende) const;
+  struct TZellenEintrag;
   struct TZellen;
   const TZellen& Zellen() const;
   // The tree changed: a grid of its boxes is out of date.
@@ -165,6 +166,8 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   mutable std::unordered_map<std::int32_t, std::shared_ptr<const TRingBaender>> baender_;
   // The grid of the tree's boxes, while TBaender objects live and the tree is unchanged.
   mutable std::shared_ptr<const TZellen> zellen_;
+  // The candidates of a grid search before they are put in order.
+  std::vector<const TZellenEintrag*> kandidaten_;
 };
 
 }  // namespace parzella
