@@ -276,12 +276,12 @@ namespace {
 // One edge of the winding-number walk around R, H, from the corner at vorR, vorH (relative
 // to R, H) to p: true when R, H lies within MinAbstand of p or of the edge; else the
 // edge adds its crossing of the northing H to Umlauf.
-inline bool AufKante(double R, double H, double MinAbstand, double vorR, double vorH, const TPunktArrayPunkt& p,
+inline bool AufKante(double R, double H, double MinAbstand, double vorR, double vorH, double pR, double pH,
                      std::int32_t& Umlauf) {
-  const double dR = p.Rechts - R;
-  const double dH = p.Hoch - H;
-  if (Strecke(R, H, p.Rechts, p.Hoch) <= MinAbstand) return true;
-  if (vorR * dR + vorH * dH < 0.0 && AbstandPunktGerade(R, H, vorR + R, vorH + H, p.Rechts, p.Hoch) <= MinAbstand)
+  const double dR = pR - R;
+  const double dH = pH - H;
+  if (Strecke(R, H, pR, pH) <= MinAbstand) return true;
+  if (vorR * dR + vorH * dH < 0.0 && AbstandPunktGerade(R, H, vorR + R, vorH + H, pR, pH) <= MinAbstand)
     return true;
   const double kreuz = vorR * dH - vorH * dR;
   if (vorH <= 0.0) {
@@ -317,6 +317,8 @@ TPolyArray::TBaender::~TBaender() {
   if (--a_.baenderTiefe_ == 0) {
     a_.baender_.clear();
     a_.zellen_.reset();
+    a_.xy_ = {};
+    a_.suchen_ = 0;
   }
 }
 
@@ -486,9 +488,39 @@ const TPolyArray::TRingBaender& TPolyArray::Baender(std::int32_t Anfang, std::in
   return *eintrag;
 }
 
+const TPolyArray::TXY* TPolyArray::Koordinaten(std::int32_t Ende) const {
+  if (static_cast<std::size_t>(Ende) >= xy_.size()) {
+    const std::int32_t n = FPunktTab.NumItems();
+    std::size_t e = std::max<std::size_t>(xy_.size(), 1);
+    xy_.resize(static_cast<std::size_t>(n) + 1);
+    for (; e <= static_cast<std::size_t>(n); ++e) {
+      const TPunktArrayPunkt& p = Punkt(static_cast<std::int32_t>(e));
+      xy_[e] = {p.Rechts, p.Hoch};
+    }
+  }
+  return xy_.data();
+}
+
 std::int32_t TPolyArray::RingInnerhalb(double R, double H, double MinAbstand,
                                        std::int32_t Anfang, std::int32_t Ende) const {
-  if (baenderTiefe_ > 0 && Ende - Anfang >= 64) {
+  if (VieleSuchen()) return RingInnerhalb(R, H, MinAbstand, Anfang, Ende, Koordinaten(Ende));
+  const TPunktArrayPunkt& erster = Punkt(Anfang);
+  double vorR = erster.Rechts - R;
+  double vorH = erster.Hoch - H;
+  std::int32_t umlauf = 0;
+  for (std::int32_t e = Anfang + 1; e <= Ende; ++e) {
+    const TPunktArrayPunkt& p = Punkt(e);
+    if (AufKante(R, H, MinAbstand, vorR, vorH, p.Rechts, p.Hoch, umlauf)) return kAufRand;
+    vorR = p.Rechts - R;
+    vorH = p.Hoch - H;
+  }
+  return umlauf != 0 ? kInnen : kAussen;
+}
+
+// The same with the ring's coordinates side by side (xy, by entry).
+std::int32_t TPolyArray::RingInnerhalb(double R, double H, double MinAbstand, std::int32_t Anfang,
+                                       std::int32_t Ende, const TXY* xy) const {
+  if (Ende - Anfang >= 64) {
     // The edges that can count: those crossing the northing of the point and those
     // within MinAbstand of it, found by their bands (with a margin, so that rounding
     // can only add edges, which then count nothing). Each edge is weighed exactly as
@@ -501,21 +533,20 @@ std::int32_t TPolyArray::RingInnerhalb(double R, double H, double MinAbstand,
       for (std::int32_t i = b.Start[static_cast<std::size_t>(k)]; i < b.Start[static_cast<std::size_t>(k) + 1]; ++i) {
         const std::int32_t e = b.Kanten[static_cast<std::size_t>(i)];
         if (std::max(b0, b.ErstesBand[static_cast<std::size_t>(e - Anfang - 1)]) != k) continue;
-        const TPunktArrayPunkt& v = Punkt(e - 1);
-        if (AufKante(R, H, MinAbstand, v.Rechts - R, v.Hoch - H, Punkt(e), umlauf)) return kAufRand;
+        const TXY& v = xy[e - 1];
+        if (AufKante(R, H, MinAbstand, v.R - R, v.H - H, xy[e].R, xy[e].H, umlauf)) return kAufRand;
       }
     }
     return umlauf != 0 ? kInnen : kAussen;
   }
-  const TPunktArrayPunkt& erster = Punkt(Anfang);
-  double vorR = erster.Rechts - R;
-  double vorH = erster.Hoch - H;
+  double vorR = xy[Anfang].R - R;
+  double vorH = xy[Anfang].H - H;
   std::int32_t umlauf = 0;
   for (std::int32_t e = Anfang + 1; e <= Ende; ++e) {
-    const TPunktArrayPunkt& p = Punkt(e);
-    if (AufKante(R, H, MinAbstand, vorR, vorH, p, umlauf)) return kAufRand;
-    vorR = p.Rechts - R;
-    vorH = p.Hoch - H;
+    const TXY& p = xy[e];
+    if (AufKante(R, H, MinAbstand, vorR, vorH, p.R, p.H, umlauf)) return kAufRand;
+    vorR = p.R - R;
+    vorH = p.H - H;
   }
   return umlauf != 0 ? kInnen : kAussen;
 }
@@ -563,8 +594,8 @@ void TPolyArray::BerechneKandidaten(bool NichtAussen) {
     if (NichtAussen) return p.RechtsMin <= R && R <= p.RechtsMax && p.HochMin <= H && H <= p.HochMax;
     return IstGeschlossen(p) && p.RechtsMin - t < R && R < p.RechtsMax + t && p.HochMin - t < H && H < p.HochMax + t;
   };
-  if (baenderTiefe_ > 0 && q.RechtsMin == q.RechtsMax && q.HochMin == q.HochMax && std::isfinite(R) &&
-      std::isfinite(H)) {
+  if (baenderTiefe_ > 0) ++suchen_;
+  if (VieleSuchen() && q.RechtsMin == q.RechtsMax && q.HochMin == q.HochMax && std::isfinite(R) && std::isfinite(H)) {
     kandidaten_.clear();
     Zellen().Suche(R, H, [&](const TZellenEintrag& e) {
       if (e.Key >= startKey && q.Trifft(e.Box) && drin(e.Id)) kandidaten_.push_back(&e);

@@ -248,12 +248,12 @@ TEST(TPolyArray, CandidatesFromTheGridMatchTheTree) {
     ASSERT_GT(baum.size(), 2 * punkte.size());
     const TPolyArray::TBaender baender(f.polys);
     EXPECT_EQ(kandidaten(nichtAussen), baum);
+    // A polygon added while the scope lives is found at once.
+    const double x = nichtAussen ? 1000.5 : 2000.5;
+    EXPECT_EQ(f.polys.Suche(x, x, false), -1);
+    const std::int32_t neu = f.Ring(PolyFixture::Quadrat(x - 0.5, x - 0.5, 1, true));
+    EXPECT_EQ(f.polys.Suche(x, x, false), neu);
   }
-  // A polygon added while the scope lives is found at once.
-  const TPolyArray::TBaender baender(f.polys);
-  EXPECT_EQ(f.polys.Suche(1000.5, 1000.5, false), -1);
-  const std::int32_t neu = f.Ring(PolyFixture::Quadrat(1000, 1000, 1, true));
-  EXPECT_EQ(f.polys.Suche(1000.5, 1000.5, false), neu);
 }
 
 TEST(TPolyArray, CollectionTotalsAndSortByUserFlag) {
