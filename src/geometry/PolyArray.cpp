@@ -311,14 +311,16 @@ struct TPolyArray::TRingBaender {
   }
 };
 
-TPolyArray::TBaender::TBaender(const TPolyArray& A) : a_(A) { ++A.baenderTiefe_; }
+TPolyArray::TBaender::TBaender(const TPolyArray& A, bool Viele) : a_(A), viele_(Viele) {
+  ++A.baenderTiefe_;
+  if (viele_) ++A.vieleTiefe_;
+}
 
 TPolyArray::TBaender::~TBaender() {
-  if (--a_.baenderTiefe_ == 0) {
-    a_.baender_.clear();
+  if (--a_.baenderTiefe_ == 0) a_.baender_.clear();
+  if (viele_ && --a_.vieleTiefe_ == 0) {
     a_.zellen_.reset();
     a_.xy_ = {};
-    a_.suchen_ = 0;
   }
 }
 
@@ -340,6 +342,7 @@ struct TPolyArray::TZellenEintrag {
 
 struct TPolyArray::TZellen {
   static constexpr std::int32_t kZellen = 16;
+  static constexpr std::int32_t kVoll = 256;
   using TEintrag = TZellenEintrag;
   struct TEbene {
     double Breite = 1, Hoehe = 1;
@@ -357,7 +360,7 @@ struct TPolyArray::TZellen {
     }
   };
   double R0 = 0, H0 = 0;
-  std::vector<TEbene> Ebenen;
+  std::vector<TEbene> Ebenen;  // none: the tree answers
 
   std::int32_t Spalte(const TEbene& E, double R) const { return TEbene::Nummer((R - R0) / E.Breite, E.NX); }
   std::int32_t Zeile(const TEbene& E, double H) const { return TEbene::Nummer((H - H0) / E.Hoehe, E.NY); }
@@ -384,9 +387,27 @@ const TPolyArray::TZellen& TPolyArray::Zellen() const {
     boxen.push_back({i, FRechtsIndexArray.KeyVon(i), FRechtsIndexArray.RangVon(i), b});
   }
   if (!boxen.empty()) {
-    const double breite = huelle.RechtsMax - huelle.RechtsMin, hoehe = huelle.HochMax - huelle.HochMin;
-    z->R0 = huelle.RechtsMin;
-    z->H0 = huelle.HochMin;
+    // The grid spans the boxes but for the outermost hundredth on each side: a stray
+    // polygon far off would otherwise make every cell huge. Boxes and points beyond fall
+    // into the border cells.
+    TBox rahmen = huelle;
+    if (boxen.size() >= 200) {
+      std::vector<double> werte(boxen.size());
+      const std::size_t k = boxen.size() / 100;
+      auto quantil = [&](auto feld, std::size_t stelle) {
+        for (std::size_t i = 0; i < boxen.size(); ++i) werte[i] = feld(boxen[i].Box);
+        std::nth_element(werte.begin(), werte.begin() + static_cast<std::ptrdiff_t>(stelle), werte.end());
+        return werte[stelle];
+      };
+      rahmen.RechtsMin = quantil([](const TBox& b) { return b.RechtsMin; }, k);
+      rahmen.HochMin = quantil([](const TBox& b) { return b.HochMin; }, k);
+      rahmen.RechtsMax = quantil([](const TBox& b) { return b.RechtsMax; }, boxen.size() - 1 - k);
+      rahmen.HochMax = quantil([](const TBox& b) { return b.HochMax; }, boxen.size() - 1 - k);
+    }
+    const double breite = std::max(0.0, rahmen.RechtsMax - rahmen.RechtsMin);
+    const double hoehe = std::max(0.0, rahmen.HochMax - rahmen.HochMin);
+    z->R0 = rahmen.RechtsMin;
+    z->H0 = rahmen.HochMin;
     // Level 0: about one cell per box, in the proportions of the hull, at most 4096 a side.
     const double n = static_cast<double>(boxen.size());
     const double seite = breite > 0 && hoehe > 0 ? std::sqrt(n * breite / hoehe) : (breite > 0 ? n : 1.0);
@@ -427,6 +448,14 @@ const TPolyArray::TZellen& TPolyArray::Zellen() const {
       for (std::int32_t y = g.Y0; y <= g.Y1; ++y)
         for (std::int32_t x = g.X0; x <= g.X1; ++x) ++e.Start[e.Zelle(x, y) + 1];
     }
+    // A cell that would hold very many boxes (a dense cluster in a sparse extent) would
+    // make every search in it slow: the tree answers then.
+    for (const TZellen::TEbene& e : z->Ebenen)
+      if (*std::max_element(e.Start.begin(), e.Start.end()) > TZellen::kVoll) {
+        z->Ebenen.clear();
+        zellen_ = std::move(z);
+        return *zellen_;
+      }
     for (TZellen::TEbene& e : z->Ebenen) {
       for (std::size_t k = 1; k < e.Start.size(); ++k) e.Start[k] += e.Start[k - 1];
       e.Eintraege.resize(static_cast<std::size_t>(e.Start.back()));
@@ -440,10 +469,6 @@ const TPolyArray::TZellen& TPolyArray::Zellen() const {
         for (std::int32_t x = g.X0; x <= g.X1; ++x)
           e.Eintraege[static_cast<std::size_t>(frei[static_cast<std::size_t>(g.Ebene)][e.Zelle(x, y)]++)] = boxen[k];
     }
-  } else {
-    TZellen::TEbene e;
-    e.Start.assign(2, 0);
-    z->Ebenen.push_back(std::move(e));
   }
   zellen_ = std::move(z);
   return *zellen_;
@@ -503,24 +528,21 @@ const TPolyArray::TXY* TPolyArray::Koordinaten(std::int32_t Ende) const {
 
 std::int32_t TPolyArray::RingInnerhalb(double R, double H, double MinAbstand,
                                        std::int32_t Anfang, std::int32_t Ende) const {
-  if (VieleSuchen()) return RingInnerhalb(R, H, MinAbstand, Anfang, Ende, Koordinaten(Ende));
-  const TPunktArrayPunkt& erster = Punkt(Anfang);
-  double vorR = erster.Rechts - R;
-  double vorH = erster.Hoch - H;
-  std::int32_t umlauf = 0;
-  for (std::int32_t e = Anfang + 1; e <= Ende; ++e) {
-    const TPunktArrayPunkt& p = Punkt(e);
-    if (AufKante(R, H, MinAbstand, vorR, vorH, p.Rechts, p.Hoch, umlauf)) return kAufRand;
-    vorR = p.Rechts - R;
-    vorH = p.Hoch - H;
+  if (VieleSuchen()) {
+    const TXY* xy = Koordinaten(Ende);
+    return RingWalk(R, H, MinAbstand, Anfang, Ende, [xy](std::int32_t e) { return xy[e]; });
   }
-  return umlauf != 0 ? kInnen : kAussen;
+  return RingWalk(R, H, MinAbstand, Anfang, Ende, [this](std::int32_t e) {
+    const TPunktArrayPunkt& p = Punkt(e);
+    return TXY{p.Rechts, p.Hoch};
+  });
 }
 
-// The same with the ring's coordinates side by side (xy, by entry).
-std::int32_t TPolyArray::RingInnerhalb(double R, double H, double MinAbstand, std::int32_t Anfang,
-                                       std::int32_t Ende, const TXY* xy) const {
-  if (Ende - Anfang >= 64) {
+// The winding walk over the ring's coordinates as xy(entry) gives them.
+template <class XY>
+std::int32_t TPolyArray::RingWalk(double R, double H, double MinAbstand, std::int32_t Anfang, std::int32_t Ende,
+                                  const XY& xy) const {
+  if (baenderTiefe_ > 0 && Ende - Anfang >= 64) {
     // The edges that can count: those crossing the northing of the point and those
     // within MinAbstand of it, found by their bands (with a margin, so that rounding
     // can only add edges, which then count nothing). Each edge is weighed exactly as
@@ -533,17 +555,18 @@ std::int32_t TPolyArray::RingInnerhalb(double R, double H, double MinAbstand, st
       for (std::int32_t i = b.Start[static_cast<std::size_t>(k)]; i < b.Start[static_cast<std::size_t>(k) + 1]; ++i) {
         const std::int32_t e = b.Kanten[static_cast<std::size_t>(i)];
         if (std::max(b0, b.ErstesBand[static_cast<std::size_t>(e - Anfang - 1)]) != k) continue;
-        const TXY& v = xy[e - 1];
-        if (AufKante(R, H, MinAbstand, v.R - R, v.H - H, xy[e].R, xy[e].H, umlauf)) return kAufRand;
+        const TXY v = xy(e - 1), p = xy(e);
+        if (AufKante(R, H, MinAbstand, v.R - R, v.H - H, p.R, p.H, umlauf)) return kAufRand;
       }
     }
     return umlauf != 0 ? kInnen : kAussen;
   }
-  double vorR = xy[Anfang].R - R;
-  double vorH = xy[Anfang].H - H;
+  const TXY erster = xy(Anfang);
+  double vorR = erster.R - R;
+  double vorH = erster.H - H;
   std::int32_t umlauf = 0;
   for (std::int32_t e = Anfang + 1; e <= Ende; ++e) {
-    const TXY& p = xy[e];
+    const TXY p = xy(e);
     if (AufKante(R, H, MinAbstand, vorR, vorH, p.R, p.H, umlauf)) return kAufRand;
     vorR = p.R - R;
     vorH = p.H - H;
@@ -594,8 +617,8 @@ void TPolyArray::BerechneKandidaten(bool NichtAussen) {
     if (NichtAussen) return p.RechtsMin <= R && R <= p.RechtsMax && p.HochMin <= H && H <= p.HochMax;
     return IstGeschlossen(p) && p.RechtsMin - t < R && R < p.RechtsMax + t && p.HochMin - t < H && H < p.HochMax + t;
   };
-  if (baenderTiefe_ > 0) ++suchen_;
-  if (VieleSuchen() && q.RechtsMin == q.RechtsMax && q.HochMin == q.HochMax && std::isfinite(R) && std::isfinite(H)) {
+  if (VieleSuchen() && q.RechtsMin == q.RechtsMax && q.HochMin == q.HochMax && std::isfinite(R) && std::isfinite(H) &&
+      !Zellen().Ebenen.empty()) {
     kandidaten_.clear();
     Zellen().Suche(R, H, [&](const TZellenEintrag& e) {
       if (e.Key >= startKey && q.Trifft(e.Box) && drin(e.Id)) kandidaten_.push_back(&e);

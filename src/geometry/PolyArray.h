@@ -10,7 +10,6 @@
 // searches report polygons in its order. A tree over the boxes finds the candidates.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -113,20 +112,22 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   // While a TBaender lives, point-in-ring tests of long rings go through an index of
   // their edges by northing bands, built on first use: the answer is the same, found
   // among the few edges near the point instead of all. The rings' points must not
-  // change meanwhile. For loops of many searches (hole linking, identification). Once
-  // the searches run to an eighth of the polygons, point searches take their
-  // candidates from a grid of the tree's boxes (the same candidates; one cell read per
-  // level instead of a walk down the tree; rebuilt when the tree changes), and ring
-  // tests read the coordinates from a copy side by side.
+  // change meanwhile. For loops of many searches (hole linking, identification).
+  // With Viele (a loop that searches about once per polygon or more, as identification
+  // does), point searches also take their candidates from a grid of the tree's boxes
+  // (the same candidates; one cell read per level instead of a walk down the tree;
+  // rebuilt when the tree changes), and ring tests read the coordinates from a copy side
+  // by side. Both cost a pass over all polygons, which a few searches do not repay.
   class TBaender {
    public:
-    explicit TBaender(const TPolyArray& A);
+    explicit TBaender(const TPolyArray& A, bool Viele = false);
     ~TBaender();
     TBaender(const TBaender&) = delete;
     TBaender& operator=(const TBaender&) = delete;
 
    private:
     const TPolyArray& a_;
+    bool viele_;
   };
 
   // Appends hole Loch to the hole chain of polygon Mutter. Letzte, when given, remembers
@@ -141,8 +142,9 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   struct TXY {
     double R, H;
   };
-  std::int32_t RingInnerhalb(double R, double H, double MinAbstand, std::int32_t Anfang, std::int32_t Ende,
-                             const TXY* xy) const;
+  template <class XY>
+  std::int32_t RingWalk(double R, double H, double MinAbstand, std::int32_t Anfang, std::int32_t Ende,
+                        const XY& xy) const;
   // The coordinates of the ring point table by entry, up to at least Ende, while
   // TBaender objects live (the rings' points do not change meanwhile).
   const TXY* Koordinaten(std::int32_t Ende) const;
@@ -177,10 +179,9 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   // The grid of the tree's boxes, while TBaender objects live and the tree is unchanged.
   mutable std::shared_ptr<const TZellen> zellen_;
   mutable std::vector<TXY> xy_;
-  // Point searches while TBaender objects live. The grid and the coordinate copy pay
-  // off only for many (identification), not for a few (hole linking).
-  mutable std::int64_t suchen_ = 0;
-  bool VieleSuchen() const { return baenderTiefe_ > 0 && suchen_ >= std::max<std::int64_t>(256, FArrayGr / 8); }
+  // TBaender objects for many searches alive.
+  mutable std::int32_t vieleTiefe_ = 0;
+  bool VieleSuchen() const { return vieleTiefe_ > 0; }
   // The candidates of a grid search before they are put in order.
   std::vector<const TZellenEintrag*> kandidaten_;
 };
