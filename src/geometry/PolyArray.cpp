@@ -330,9 +330,10 @@ TPolyArray::TBaender::~TBaender() {
 // kZellen cells, so a cell holds boxes of about its own size, and a point search reads
 // one cell per level. Beside its box an entry carries the polygon's easting key and
 // rank, so that candidates are filtered and put in index order without a look into the
-// easting index (which changes only together with the tree). Cell numbers grow with the coordinates (subtraction, division and
-// floor keep their order), so a box that contains a point overlaps the point's cell on
-// its level, also for a point outside the hull (clamped to the border).
+// easting index (which changes only together with the tree). Cell numbers grow with the
+// coordinates (subtraction, division and floor keep their order), so a box that
+// contains a point overlaps the point's cell on its level, also beyond the grid's frame
+// (clamped to the border cells).
 struct TPolyArray::TZellenEintrag {
   std::int32_t Id;
   double Key;
@@ -374,6 +375,26 @@ struct TPolyArray::TZellen {
   }
 };
 
+namespace {
+
+// The frame of a grid over the boxes: their hull but for the outermost hundredth on each
+// side, so that a stray polygon far off does not make every cell huge.
+template <class TEintrag>
+TBox Rahmen(const std::vector<TEintrag>& Boxen, const TBox& Huelle) {
+  if (Boxen.size() < 200) return Huelle;
+  std::vector<double> werte(Boxen.size());
+  const std::size_t k = Boxen.size() / 100;
+  auto quantil = [&](double TBox::*Feld, std::size_t Stelle) {
+    for (std::size_t i = 0; i < Boxen.size(); ++i) werte[i] = Boxen[i].Box.*Feld;
+    std::nth_element(werte.begin(), werte.begin() + static_cast<std::ptrdiff_t>(Stelle), werte.end());
+    return werte[Stelle];
+  };
+  return {quantil(&TBox::RechtsMin, k), quantil(&TBox::HochMin, k), quantil(&TBox::RechtsMax, Boxen.size() - 1 - k),
+          quantil(&TBox::HochMax, Boxen.size() - 1 - k)};
+}
+
+}  // namespace
+
 const TPolyArray::TZellen& TPolyArray::Zellen() const {
   if (zellen_) return *zellen_;
   auto z = std::make_shared<TZellen>();
@@ -387,28 +408,12 @@ const TPolyArray::TZellen& TPolyArray::Zellen() const {
     boxen.push_back({i, FRechtsIndexArray.KeyVon(i), FRechtsIndexArray.RangVon(i), b});
   }
   if (!boxen.empty()) {
-    // The grid spans the boxes but for the outermost hundredth on each side: a stray
-    // polygon far off would otherwise make every cell huge. Boxes and points beyond fall
-    // into the border cells.
-    TBox rahmen = huelle;
-    if (boxen.size() >= 200) {
-      std::vector<double> werte(boxen.size());
-      const std::size_t k = boxen.size() / 100;
-      auto quantil = [&](auto feld, std::size_t stelle) {
-        for (std::size_t i = 0; i < boxen.size(); ++i) werte[i] = feld(boxen[i].Box);
-        std::nth_element(werte.begin(), werte.begin() + static_cast<std::ptrdiff_t>(stelle), werte.end());
-        return werte[stelle];
-      };
-      rahmen.RechtsMin = quantil([](const TBox& b) { return b.RechtsMin; }, k);
-      rahmen.HochMin = quantil([](const TBox& b) { return b.HochMin; }, k);
-      rahmen.RechtsMax = quantil([](const TBox& b) { return b.RechtsMax; }, boxen.size() - 1 - k);
-      rahmen.HochMax = quantil([](const TBox& b) { return b.HochMax; }, boxen.size() - 1 - k);
-    }
+    const TBox rahmen = Rahmen(boxen, huelle);
     const double breite = std::max(0.0, rahmen.RechtsMax - rahmen.RechtsMin);
     const double hoehe = std::max(0.0, rahmen.HochMax - rahmen.HochMin);
     z->R0 = rahmen.RechtsMin;
     z->H0 = rahmen.HochMin;
-    // Level 0: about one cell per box, in the proportions of the hull, at most 4096 a side.
+    // Level 0: about one cell per box, in the proportions of the frame, at most 4096 a side.
     const double n = static_cast<double>(boxen.size());
     const double seite = breite > 0 && hoehe > 0 ? std::sqrt(n * breite / hoehe) : (breite > 0 ? n : 1.0);
     std::int32_t nx = static_cast<std::int32_t>(std::clamp(std::round(seite), 1.0, 4096.0));
