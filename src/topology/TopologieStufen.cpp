@@ -199,6 +199,7 @@ std::unique_ptr<TEinheitsDaten> TTopologieStufen::GibEinheitAb() {
   if (einheit_ && !einheit_->Gelesen) {
     einheit_->Gelesen = true;
     einheit_->DXF = std::move(lesen_->Aufnahme);
+    einheit_->DXF.Abschliessen();
     lesen_->Aufnahme.Leere();
   }
   return std::move(einheit_);
