@@ -24,6 +24,7 @@ TPunktArray::TPunktArray(std::int32_t BlockSize, double Toleranz)
     : TStrukturArray(BlockSize), FRechtsIndexArray(BlockSize), FRaster(0.25), FSnapToleranz(Toleranz) {}
 
 void TPunktArray::Clear() {
+  FOhneIndex = false;
   TStrukturArray::Clear();
   FRechtsIndexArray.Clear();
   FRaster.Clear();
@@ -47,6 +48,7 @@ std::int32_t TPunktArray::EinfuegePosition(double R) const {
 }
 
 std::int32_t TPunktArray::Suche(double Rechts, double Hoch) {
+  BaueIndexBeiBedarf();
   if (FSnapToleranz != 0.0) return SucheFangend(Rechts, Hoch);
   return SucheExakt(Rechts, Hoch);
 }
@@ -177,6 +179,7 @@ std::int32_t TPunktArray::InsertItem(const TPunktArrayPunkt& Punkt) {
 }
 
 void TPunktArray::SetItem(const TPunktArrayPunkt& Punkt, std::int32_t Index) {
+  BaueIndexBeiBedarf();
   const TPunktArrayPunkt alt = FDatenArray.Item(Index);
   if (Punkt.Rechts != alt.Rechts) {
     FRechtsIndexArray.Entfernen(Index);
@@ -195,7 +198,14 @@ void TPunktArray::DeleteItem(std::int32_t Index) {
   BaueIndexNeu();
 }
 
+void TPunktArray::IndexFreigeben() {
+  FRechtsIndexArray = RechtsIndex(FDatenArray.BlockSize());
+  FRaster = PunktRaster(FRaster.Zelle());
+  FOhneIndex = true;
+}
+
 void TPunktArray::BaueIndexNeu() {
+  FOhneIndex = false;
   std::vector<std::pair<std::int32_t, double>> eintraege;
   eintraege.reserve(static_cast<std::size_t>(FArrayGr));
   FRaster.Clear();

@@ -108,6 +108,9 @@ class TStufen {
   virtual void ErmittleKGID(const TStufenKontext&) {}
   virtual bool ErmittleNFID(const TStufenKontext&) { return true; }
   virtual bool WeiseSonstigeGrenzenZu(const TStufenKontext&) { return true; }
+  // The unit is formed: what only forming needed may be given back while it waits to
+  // be written.
+  virtual void NetzFreigeben() {}
   virtual bool GleicheGDBGrundstueckeAb(const TStufenKontext&) { return true; }
   // True when land-register parcels without a unique parcel remain.
   virtual bool GDBOhneEindeutigesGrundstueck(const TStufenKontext&) { return false; }

@@ -151,6 +151,9 @@ class TStruktur {
 
   // The point plausibility stage.
   TPunktPruefung PruefePunkte(const TEinstellungen& E);
+  // Once the areas are formed and identified: the network and the point indexes are
+  // given back (the points, arcs and rings stay for the writers).
+  void NetzFreigeben();
 
  private:
   void MarkiereBogenpunkte();

@@ -332,6 +332,10 @@ bool TTopologieStufen::ErmittleNFID(const TStufenKontext& k) {
 
 bool TTopologieStufen::WeiseSonstigeGrenzenZu(const TStufenKontext&) { return !ZuweisungSG(S()); }
 
+void TTopologieStufen::NetzFreigeben() {
+  if (einheit_ && einheit_->Struktur) einheit_->Struktur->NetzFreigeben();
+}
+
 void TTopologieStufen::PruefeGST() {
   TDatenbankZugang z;
   z.Verbindung = m_.E.CHECKODBC;
