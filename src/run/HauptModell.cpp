@@ -705,6 +705,7 @@ void THauptModell::FormeEinheit(TStufen& St, TEinheitImFluss& U, bool NetzFreige
   TProtokoll::TAufnahme aufnahme(U.Zeilen);
   try {
     St.NimmEinheit(std::move(U.Daten));
+    if (NetzFreigeben) St.PunktIndexFreigeben();
     BildeFlaechen(St, U);
     if (NetzFreigeben) St.NetzFreigeben();
   } catch (const std::exception&) {

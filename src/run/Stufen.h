@@ -111,6 +111,8 @@ class TStufen {
   // The unit is formed: what only forming needed may be given back while it waits to
   // be written.
   virtual void NetzFreigeben() {}
+  // The unit is read: the indexes that merge arriving points may be given back.
+  virtual void PunktIndexFreigeben() {}
   virtual bool GleicheGDBGrundstueckeAb(const TStufenKontext&) { return true; }
   // True when land-register parcels without a unique parcel remain.
   virtual bool GDBOhneEindeutigesGrundstueck(const TStufenKontext&) { return false; }

@@ -349,6 +349,10 @@ void TStruktur::MarkiereBogenpunkte() {
 
 void TStruktur::NetzFreigeben() {
   Vektoren.NetzFreigeben();
+  PunktIndexFreigeben();
+}
+
+void TStruktur::PunktIndexFreigeben() {
   Punkte.IndexFreigeben();
   SGPunkte.IndexFreigeben();
 }

@@ -336,6 +336,10 @@ void TTopologieStufen::NetzFreigeben() {
   if (einheit_ && einheit_->Struktur) einheit_->Struktur->NetzFreigeben();
 }
 
+void TTopologieStufen::PunktIndexFreigeben() {
+  if (einheit_ && einheit_->Struktur) einheit_->Struktur->PunktIndexFreigeben();
+}
+
 void TTopologieStufen::PruefeGST() {
   TDatenbankZugang z;
   z.Verbindung = m_.E.CHECKODBC;

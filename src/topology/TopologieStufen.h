@@ -101,6 +101,7 @@ class TTopologieStufen : public TStufen {
   bool ErmittleNFID(const TStufenKontext&) override;
   bool WeiseSonstigeGrenzenZu(const TStufenKontext&) override;
   void NetzFreigeben() override;
+  void PunktIndexFreigeben() override;
 
   // The land-register extracts: loaded per community or at once, matched per unit.
   bool GDBVerfuegbar() const override { return true; }
