@@ -103,6 +103,11 @@ void RingBildung::LadeNetz() {
 void RingBildung::SchreibeNetz() {
   for (std::int32_t i = 1; i <= netz_.FArrayGr; ++i)
     netz_.FDatenArray.Ref(i) = vektoren_[static_cast<std::size_t>(i - 1)];
+  // The steps after tracing read only the point coordinates: the copies of the vectors
+  // and of the lists per point go now, before the rings' indexes are built.
+  std::vector<TVektorArrayVektor>().swap(vektoren_);
+  std::vector<std::int32_t>().swap(start_);
+  std::vector<std::int32_t>().swap(liste_);
 }
 
 // Each connected chain of chords of one arc gets its own copy of the arc record, with
