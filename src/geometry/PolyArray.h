@@ -10,6 +10,7 @@
 // searches report polygons in its order. A tree over the boxes finds the candidates.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,7 +113,11 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   // While a TBaender lives, point-in-ring tests of long rings go through an index of
   // their edges by northing bands, built on first use: the answer is the same, found
   // among the few edges near the point instead of all. The rings' points must not
-  // change meanwhile. For loops of many searches (hole linking, identification).
+  // change meanwhile. For loops of many searches (hole linking, identification). Once
+  // the searches run to an eighth of the polygons, point searches take their
+  // candidates from a grid of the tree's boxes (the same candidates; one cell read per
+  // level instead of a walk down the tree; rebuilt when the tree changes), and ring
+  // tests read the coordinates from a copy side by side.
   class TBaender {
    public:
     explicit TBaender(const TPolyArray& A);
@@ -133,8 +138,21 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   const TPunktArrayPunkt& Punkt(std::int32_t Eintrag) const;
   std::int32_t RingInnerhalb(double R, double H, double MinAbstand, std::int32_t Anfang,
                              std::int32_t Ende) const;
+  struct TXY {
+    double R, H;
+  };
+  std::int32_t RingInnerhalb(double R, double H, double MinAbstand, std::int32_t Anfang, std::int32_t Ende,
+                             const TXY* xy) const;
+  // The coordinates of the ring point table by entry, up to at least Ende, while
+  // TBaender objects live (the rings' points do not change meanwhile).
+  const TXY* Koordinaten(std::int32_t Ende) const;
   struct TRingBaender;
   const TRingBaender& Baender(std::int32_t Anfang, std::int32_t Ende) const;
+  struct TZellenEintrag;
+  struct TZellen;
+  const TZellen& Zellen() const;
+  // The tree changed: a grid of its boxes is out of date.
+  void BaumGeaendert() { zellen_.reset(); }
   void BerechneKandidaten(bool NichtAussen);
   template <class Annehmen>
   std::int32_t Auswahl(Annehmen&& annehmen, bool NichtAussen);
@@ -156,6 +174,15 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   // The band indexes of long rings by their first entry, while TBaender objects live.
   mutable std::int32_t baenderTiefe_ = 0;
   mutable std::unordered_map<std::int32_t, std::shared_ptr<const TRingBaender>> baender_;
+  // The grid of the tree's boxes, while TBaender objects live and the tree is unchanged.
+  mutable std::shared_ptr<const TZellen> zellen_;
+  mutable std::vector<TXY> xy_;
+  // Point searches while TBaender objects live. The grid and the coordinate copy pay
+  // off only for many (identification), not for a few (hole linking).
+  mutable std::int64_t suchen_ = 0;
+  bool VieleSuchen() const { return baenderTiefe_ > 0 && suchen_ >= std::max<std::int64_t>(256, FArrayGr / 8); }
+  // The candidates of a grid search before they are put in order.
+  std::vector<const TZellenEintrag*> kandidaten_;
 };
 
 }  // namespace parzella

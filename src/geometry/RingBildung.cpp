@@ -17,6 +17,7 @@
 // them); the network does not change shape while rings are traced, only sides and
 // states, which are written back.
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +56,16 @@ class RingBildung {
   std::int32_t Anderes(const Kante& v, std::int32_t p) const {
     return v.Pkt1 == p ? v.Pkt2 : v.Pkt1;
   }
+  // The bearing from end point p along vector w, computed once per vector end: the turn
+  // rule at a point of n vectors asks for each of them n times, once per ring through it.
+  double Winkel(std::int32_t w, std::int32_t p) {
+    const Kante& v = V(w);
+    const std::int32_t fern = Anderes(v, p);
+    if (v.Pkt1 != p && v.Pkt2 != p) return Richtungswinkel(R(p), H(p), R(fern), H(fern));
+    double& w0 = winkel_[2 * static_cast<std::size_t>(w - 1) + (v.Pkt1 == p ? 0 : 1)];
+    if (std::isnan(w0)) w0 = Richtungswinkel(R(p), H(p), R(fern), H(fern));
+    return w0;
+  }
 
   void LadeNetz();
   void SchreibeNetz();
@@ -79,6 +90,8 @@ class RingBildung {
   // The vectors at point p: liste_[start_[p] .. start_[p + 1] - 1], the Pkt1 ones first.
   std::vector<std::int32_t> start_;
   std::vector<std::int32_t> liste_;
+  // Per vector the bearings from its first and from its second point (NaN: not yet).
+  std::vector<double> winkel_;
 };
 
 void RingBildung::LadeNetz() {
@@ -88,6 +101,7 @@ void RingBildung::LadeNetz() {
     const TVektorArrayVektor& v = netz_.FDatenArray.Item(i);
     vektoren_[static_cast<std::size_t>(i - 1)] = Kante{v.Pkt1, v.Pkt2, v.BogenIndex, v.Links, v.Rechts, v.StrukturFlag};
   }
+  winkel_.assign(2 * static_cast<std::size_t>(n), std::numeric_limits<double>::quiet_NaN());
   const std::int32_t punkte = netz_.FPunktArray->ArrayGr();
   // Counting sort of both point indexes into one list per point, keeping each index's
   // order and putting the Pkt1 entries before the Pkt2 entries.
@@ -126,9 +140,10 @@ void RingBildung::SchreibeNetz() {
     v.Rechts = k.Rechts;
     v.StrukturFlag = k.StrukturFlag;
   }
-  // The steps after tracing read only the point coordinates: the copies of the vectors
-  // and of the lists per point go now, before the rings' indexes are built.
+  // The steps after tracing read only the point coordinates: the copies of the vectors,
+  // their bearings and the lists per point go now, before the rings' indexes are built.
   std::vector<Kante>().swap(vektoren_);
+  std::vector<double>().swap(winkel_);
   std::vector<std::int32_t>().swap(start_);
   std::vector<std::int32_t>().swap(liste_);
 }
@@ -233,15 +248,17 @@ RingBildung::Wahl RingBildung::Drehregel(std::int32_t p, std::int32_t vorher,
   if (anzahl == 0) return {0, PolyFehlerKeinWeg};
   if (anzahl == 1) return {0, PolyFehlerOffenesEnde};
   if (anzahl == 2) return andere != 0 ? Wahl{andere, 0} : Wahl{0, PolyFehlerKeinWeg};
-  const double b = Richtungswinkel(R(p), H(p), R(vorher), H(vorher));
+  // The bearing back to the previous point: that of the arriving vector from here.
+  const bool zurueck = ankommend > 0 && static_cast<std::size_t>(ankommend) <= vektoren_.size() &&
+                       Anderes(V(ankommend), p) == vorher;
+  const double b = zurueck ? Winkel(ankommend, p) : Richtungswinkel(R(p), H(p), R(vorher), H(vorher));
   std::int32_t bester = 0;
   double besterWinkel = 0.0;
   for (std::int32_t k = a0; k < a1; ++k) {
     const std::int32_t w = liste_[static_cast<std::size_t>(k)];
     const Kante& v = V(w);
     if (w == ankommend || v.StrukturFlag < 0 || (!schliessen && v.StrukturFlag == 0)) continue;
-    const std::int32_t fern = Anderes(v, p);
-    const double a = Richtungswinkel(R(p), H(p), R(fern), H(fern));
+    const double a = Winkel(w, p);
     double d = rueckwaerts ? b - a : a - b;
     if (rueckwaerts ? a > b : a < b) d += 360.0;
     if (bester == 0 || d < besterWinkel) {

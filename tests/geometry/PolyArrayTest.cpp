@@ -215,6 +215,47 @@ TEST(TPolyArray, CandidatesComeInSpatialIndexOrder) {
   EXPECT_EQ(f.polys.GetErgebnisItem(2), 0);
 }
 
+// While a TBaender lives, point searches take their candidates from the grid of the
+// tree's boxes: the same list in the same order, for points inside, on box edges, on
+// the corners and outside every box, and after the tree changed within the scope.
+TEST(TPolyArray, CandidatesFromTheGridMatchTheTree) {
+  PolyFixture f;
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> ort(0, 400), klein(1, 6), gross(40, 300);
+  std::vector<std::pair<double, double>> punkte;
+  for (int i = 0; i < 600; ++i) {
+    const double x = ort(rng), y = ort(rng), a = i % 25 == 0 ? gross(rng) : klein(rng);
+    f.Ring(PolyFixture::Quadrat(x, y, a, i % 2 == 0), i % 40 == 0 ? PolyFehlerOffenesEnde : 0);
+    punkte.insert(punkte.end(), {{x, y}, {x + a, y + a}, {x + a / 2, y}, {x + a / 3, y + a / 2}});
+  }
+  std::uniform_real_distribution<double> u(-20, 720);
+  for (int i = 0; i < 2000; ++i) punkte.emplace_back(u(rng), u(rng));
+  auto kandidaten = [&](bool NichtAussen) {
+    std::vector<std::int32_t> alle;
+    for (const auto& [x, y] : punkte) {
+      f.polys.SucheMinMax(x, y, 0);
+      for (int pos = 1;; ++pos) {
+        const std::int32_t k = NichtAussen ? f.polys.GetErgebnisItemNichtAussen(pos) : f.polys.GetErgebnisItem(pos);
+        if (k <= 0) break;
+        alle.push_back(k);
+      }
+      alle.push_back(0);
+    }
+    return alle;
+  };
+  for (bool nichtAussen : {false, true}) {
+    const std::vector<std::int32_t> baum = kandidaten(nichtAussen);
+    ASSERT_GT(baum.size(), 2 * punkte.size());
+    const TPolyArray::TBaender baender(f.polys);
+    EXPECT_EQ(kandidaten(nichtAussen), baum);
+    // A polygon added while the scope lives is found at once.
+    const double x = nichtAussen ? 1000.5 : 2000.5;
+    EXPECT_EQ(f.polys.Suche(x, x, false), -1);
+    const std::int32_t neu = f.Ring(PolyFixture::Quadrat(x - 0.5, x - 0.5, 1, true));
+    EXPECT_EQ(f.polys.Suche(x, x, false), neu);
+  }
+}
+
 TEST(TPolyArray, CollectionTotalsAndSortByUserFlag) {
   PolyFixture f;
   for (int i = 0; i < 3; ++i) f.Ring(PolyFixture::Quadrat(10.0 * i, 0, i + 1.0, true));
