@@ -352,7 +352,6 @@ bool TTopologieStufen::WeiseSonstigeGrenzenZu(const TStufenKontext&) { return !Z
 
 void TTopologieStufen::NetzFreigeben() {
   if (einheit_ && einheit_->Struktur) einheit_->Struktur->NetzFreigeben();
-  GibSpeicherZurueck();
 }
 
 void TTopologieStufen::PunktIndexFreigeben() {
