@@ -24,6 +24,7 @@ TPunktArray::TPunktArray(std::int32_t BlockSize, double Toleranz)
     : TStrukturArray(BlockSize), FRechtsIndexArray(BlockSize), FRaster(0.25), FSnapToleranz(Toleranz) {}
 
 void TPunktArray::Clear() {
+  FOhneIndex = false;
   TStrukturArray::Clear();
   FRechtsIndexArray.Clear();
   FRaster.Clear();
@@ -47,6 +48,7 @@ std::int32_t TPunktArray::EinfuegePosition(double R) const {
 }
 
 std::int32_t TPunktArray::Suche(double Rechts, double Hoch) {
+  BaueIndexBeiBedarf();
   if (FSnapToleranz != 0.0) return SucheFangend(Rechts, Hoch);
   return SucheExakt(Rechts, Hoch);
 }
@@ -178,6 +180,12 @@ std::int32_t TPunktArray::InsertItem(const TPunktArrayPunkt& Punkt) {
 
 void TPunktArray::SetItem(const TPunktArrayPunkt& Punkt, std::int32_t Index) {
   const TPunktArrayPunkt alt = FDatenArray.Item(Index);
+  // Without indexes the point only changes; they are rebuilt from the points.
+  if (FOhneIndex) {
+    ErweitereBox(Punkt.Rechts, Punkt.Hoch);
+    FDatenArray.SetItem(Punkt, Index);
+    return;
+  }
   if (Punkt.Rechts != alt.Rechts) {
     FRechtsIndexArray.Entfernen(Index);
     FRechtsIndexArray.Einfuegen(Index, Punkt.Rechts, EinfuegePosition(Punkt.Rechts));
@@ -192,10 +200,17 @@ void TPunktArray::SetItem(const TPunktArrayPunkt& Punkt, std::int32_t Index) {
 
 void TPunktArray::DeleteItem(std::int32_t Index) {
   TStrukturArray::DeleteItem(Index);
-  BaueIndexNeu();
+  if (!FOhneIndex) BaueIndexNeu();
+}
+
+void TPunktArray::IndexFreigeben() {
+  FRechtsIndexArray = RechtsIndex(FDatenArray.BlockSize());
+  FRaster = PunktRaster(FRaster.Zelle());
+  FOhneIndex = true;
 }
 
 void TPunktArray::BaueIndexNeu() {
+  FOhneIndex = false;
   std::vector<std::pair<std::int32_t, double>> eintraege;
   eintraege.reserve(static_cast<std::size_t>(FArrayGr));
   FRaster.Clear();
@@ -217,7 +232,8 @@ void TPunktArray::Umrechnen(double& Rechts, double& Hoch, std::uint8_t Ursprung,
 
 // The easting index and the grid are rebuilt whatever SpatialIndex says: an index that
 // no longer matches its points would make every later insertion go wrong, and the
-// rebuild costs little next to the conversion itself.
+// rebuild costs little next to the conversion itself. Indexes given back stay so until
+// they are needed.
 void TPunktArray::Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8_t Komma,
                             bool /*SpatialIndex*/) {
   if (Ursprung == FTransformationUrsprung && Ziel == FTransformationZiel) return;
@@ -238,7 +254,7 @@ void TPunktArray::Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8
       ErweitereBox(R, H);
     }
   }
-  BaueIndexNeu();
+  if (!FOhneIndex) BaueIndexNeu();
   FTransformationUrsprung = Ursprung;
   FTransformationZiel = Ziel;
 }

@@ -59,6 +59,9 @@ class TPunktArray : public TStrukturArray<TPunktArrayPunkt> {
   // Removes point Index; the points after it move down by one and the indexes follow.
   void DeleteItem(std::int32_t Index);
 
+  // Gives back the memory of the easting index and the grid; the next search or
+  // insertion rebuilds them from the points, as a deletion or a conversion does.
+  void IndexFreigeben();
   void SetStrukturBit(std::int32_t Index, std::uint8_t Bit);
   void ErhoeheZaehler(std::int32_t Index, std::int32_t Wert);
 
@@ -81,11 +84,15 @@ class TPunktArray : public TStrukturArray<TPunktArrayPunkt> {
   std::int32_t SucheExaktLaeufe(double R, double H) const;
   std::int32_t EinfuegePosition(double R) const;
   void BaueIndexNeu();
+  void BaueIndexBeiBedarf() {
+    if (FOhneIndex) BaueIndexNeu();
+  }
 
   RechtsIndex FRechtsIndexArray;
   PunktRaster FRaster;
   double FSnapToleranz;
   bool FDidSnap = false;
+  bool FOhneIndex = false;
   TPunktUmrechnung FUmrechnung;
 };
 

@@ -12,9 +12,10 @@
 //   8.-9. spatial index and true arc areas,
 //  10.-12. hole rings linked to the polygons that enclose them.
 //
-// The tracing works on copies of the vectors, the point coordinates and the lists of
-// vectors per point (in the order SucheOder gives them); the network does not change
-// shape while rings are traced, only sides and states, which are written back.
+// The tracing works on copies of the vectors (the fields it reads and changes), the
+// point coordinates and the lists of vectors per point (in the order SucheOder gives
+// them); the network does not change shape while rings are traced, only sides and
+// states, which are written back.
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -33,21 +34,32 @@ class RingBildung {
                   std::uint8_t BereinigeFliegende, bool PruefeAufSchnittPunkt);
 
  private:
+  // What tracing reads and changes of a vector: a third of the record, so that the
+  // copy of a community's network stays small next to the network itself.
+  struct Kante {
+    std::int32_t Pkt1 = 0;
+    std::int32_t Pkt2 = 0;
+    std::int32_t BogenIndex = 0;
+    std::int32_t Links = 0;
+    std::int32_t Rechts = 0;
+    std::int8_t StrukturFlag = 3;
+  };
+
   struct Wahl {
     std::int32_t vektor = 0;  // 1-based, 0 with a fault
     std::int32_t fehler = 0;
   };
 
-  TVektorArrayVektor& V(std::int32_t i) { return vektoren_[static_cast<std::size_t>(i - 1)]; }
+  Kante& V(std::int32_t i) { return vektoren_[static_cast<std::size_t>(i - 1)]; }
   double R(std::int32_t p) const { return rechts_[static_cast<std::size_t>(p)]; }
   double H(std::int32_t p) const { return hoch_[static_cast<std::size_t>(p)]; }
-  std::int32_t Anderes(const TVektorArrayVektor& v, std::int32_t p) const {
+  std::int32_t Anderes(const Kante& v, std::int32_t p) const {
     return v.Pkt1 == p ? v.Pkt2 : v.Pkt1;
   }
   // The bearing from end point p along vector w, computed once per vector end: the turn
   // rule at a point of n vectors asks for each of them n times, once per ring through it.
   double Winkel(std::int32_t w, std::int32_t p) {
-    const TVektorArrayVektor& v = V(w);
+    const Kante& v = V(w);
     const std::int32_t fern = Anderes(v, p);
     if (v.Pkt1 != p && v.Pkt2 != p) return Richtungswinkel(R(p), H(p), R(fern), H(fern));
     double& w0 = winkel_[2 * static_cast<std::size_t>(w - 1) + (v.Pkt1 == p ? 0 : 1)];
@@ -73,7 +85,7 @@ class RingBildung {
 
   TVektorArray& netz_;
   TPolyArray& polys_;
-  std::vector<TVektorArrayVektor> vektoren_;
+  std::vector<Kante> vektoren_;
   std::vector<double> rechts_, hoch_;  // by point index
   // The vectors at point p: liste_[start_[p] .. start_[p + 1] - 1], the Pkt1 ones first.
   std::vector<std::int32_t> start_;
@@ -85,7 +97,10 @@ class RingBildung {
 void RingBildung::LadeNetz() {
   const std::int32_t n = netz_.FArrayGr;
   vektoren_.resize(static_cast<std::size_t>(n));
-  for (std::int32_t i = 1; i <= n; ++i) vektoren_[static_cast<std::size_t>(i - 1)] = netz_.FDatenArray.Item(i);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const TVektorArrayVektor& v = netz_.FDatenArray.Item(i);
+    vektoren_[static_cast<std::size_t>(i - 1)] = Kante{v.Pkt1, v.Pkt2, v.BogenIndex, v.Links, v.Rechts, v.StrukturFlag};
+  }
   winkel_.assign(2 * static_cast<std::size_t>(n), std::numeric_limits<double>::quiet_NaN());
   const std::int32_t punkte = netz_.FPunktArray->ArrayGr();
   // Counting sort of both point indexes into one list per point, keeping each index's
@@ -115,8 +130,22 @@ void RingBildung::LadeNetz() {
 }
 
 void RingBildung::SchreibeNetz() {
-  for (std::int32_t i = 1; i <= netz_.FArrayGr; ++i)
-    netz_.FDatenArray.Ref(i) = vektoren_[static_cast<std::size_t>(i - 1)];
+  for (std::int32_t i = 1; i <= netz_.FArrayGr; ++i) {
+    const Kante& k = vektoren_[static_cast<std::size_t>(i - 1)];
+    TVektorArrayVektor& v = netz_.FDatenArray.Ref(i);
+    v.Pkt1 = k.Pkt1;
+    v.Pkt2 = k.Pkt2;
+    v.BogenIndex = k.BogenIndex;
+    v.Links = k.Links;
+    v.Rechts = k.Rechts;
+    v.StrukturFlag = k.StrukturFlag;
+  }
+  // The steps after tracing read only the point coordinates: the copies of the vectors,
+  // their bearings and the lists per point go now, before the rings' indexes are built.
+  std::vector<Kante>().swap(vektoren_);
+  std::vector<double>().swap(winkel_);
+  std::vector<std::int32_t>().swap(start_);
+  std::vector<std::int32_t>().swap(liste_);
 }
 
 // Each connected chain of chords of one arc gets its own copy of the arc record, with
@@ -130,7 +159,7 @@ void RingBildung::TeileBoegen() {
     if (alt == 0 || alt > boegen.NumItems() || boegen.Item(alt).Bereinigt) continue;
     TBogenTabEintrag kopie = boegen.Item(alt);
     const std::int32_t neu = boegen.NumItems() + 1;
-    auto setze = [&](TVektorArrayVektor& v) { v.BogenIndex = v.BogenIndex < 0 ? -neu : neu; };
+    auto setze = [&](Kante& v) { v.BogenIndex = v.BogenIndex < 0 ? -neu : neu; };
     setze(V(i));
     auto laufe = [&](std::int32_t p) {
       std::int32_t aktuell = i;
@@ -171,7 +200,7 @@ void RingBildung::EntferneFliegende(std::uint8_t Art) {
     for (std::int32_t p = 1; p < punkte; ++p) {
       const std::int32_t a = start_[static_cast<std::size_t>(p)];
       if (start_[static_cast<std::size_t>(p) + 1] - a != 1) continue;
-      TVektorArrayVektor& v = V(liste_[static_cast<std::size_t>(a)]);
+      Kante& v = V(liste_[static_cast<std::size_t>(a)]);
       if (v.StrukturFlag < 0) continue;
       v.StrukturFlag = -1;
       v.Links = v.Rechts = gruppe--;
@@ -190,7 +219,7 @@ void RingBildung::EntferneFliegende(std::uint8_t Art) {
         std::int32_t w = 0;
         for (std::int32_t k = start_[static_cast<std::size_t>(q)]; k < start_[static_cast<std::size_t>(q) + 1]; ++k)
           if (V(liste_[static_cast<std::size_t>(k)]).StrukturFlag >= 0) w = liste_[static_cast<std::size_t>(k)];
-        TVektorArrayVektor& v = V(w);
+        Kante& v = V(w);
         v.StrukturFlag = -1;
         v.Links = v.Rechts = g;
         entfernt = true;
@@ -227,7 +256,7 @@ RingBildung::Wahl RingBildung::Drehregel(std::int32_t p, std::int32_t vorher,
   double besterWinkel = 0.0;
   for (std::int32_t k = a0; k < a1; ++k) {
     const std::int32_t w = liste_[static_cast<std::size_t>(k)];
-    const TVektorArrayVektor& v = V(w);
+    const Kante& v = V(w);
     if (w == ankommend || v.StrukturFlag < 0 || (!schliessen && v.StrukturFlag == 0)) continue;
     const double a = Winkel(w, p);
     double d = rueckwaerts ? b - a : a - b;
@@ -246,7 +275,7 @@ RingBildung::Wahl RingBildung::Drehregel(std::int32_t p, std::int32_t vorher,
 // it its left. Backward tracing keeps it on the left. Returns the far point, or 0.
 std::int32_t RingBildung::Betrete(std::int32_t w, std::int32_t p, bool rueckwaerts,
                                   std::int32_t ring, std::int32_t& bogen) {
-  TVektorArrayVektor& v = V(w);
+  Kante& v = V(w);
   if (v.StrukturFlag <= 0) return 0;
   const bool vorwaerts = v.Pkt1 == p;
   if (!vorwaerts && v.Pkt2 != p) return 0;
@@ -314,7 +343,7 @@ void RingBildung::VerfolgeRinge() {
     }
     // The ring gets the next index of the polygon array; sides refer to it.
     const std::int32_t nummer = polys_.ArrayGr() + 1;
-    TVektorArrayVektor& sv = V(s);
+    Kante& sv = V(s);
     std::int32_t startPkt = 0, zweiter = 0, bogen = 0;
     if (sv.StrukturFlag == 3 || sv.StrukturFlag == 2) {
       startPkt = sv.Pkt1;
@@ -346,7 +375,7 @@ void RingBildung::VerfolgeRinge() {
       }
       ring.back().Bogen = bogen;
       ring.push_back({fern, 0});
-      const TVektorArrayVektor& v = V(w.vektor);
+      const Kante& v = V(w.vektor);
       if (v.Links == v.Rechts) {
         fehler = PolyFehlerBeidseitig;
         break;
@@ -520,7 +549,7 @@ void RingBildung::Ausfuehren(bool ResetFlag, bool BereinigeBogen, bool OpenGIS,
   polys_.SetSpatialIndex(false);
   LadeNetz();
   if (ResetFlag)
-    for (TVektorArrayVektor& v : vektoren_) {
+    for (Kante& v : vektoren_) {
       v.Links = v.Rechts = 0;
       v.StrukturFlag = v.Pkt1 == v.Pkt2 ? -1 : 3;
     }

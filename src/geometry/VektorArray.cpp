@@ -57,6 +57,21 @@ void TVektorArray::Clear() {
   FLaengeMax = 0.0;
 }
 
+void TVektorArray::NetzFreigeben() {
+  const std::int32_t block = FDatenArray.BlockSize();
+  FDatenArray = TArray<TVektorArrayVektor>(block);
+  FArrayGr = 0;
+  LeereBox();
+  LoescheErgebnisArray();
+  FPkt1Array = PunktVektorIndex();
+  FPkt2Array = PunktVektorIndex();
+  FRechtsIndexArray = RechtsIndex(block);
+  FBaum = BoxBaum();
+  std::vector<std::int32_t>().swap(FBereichErgebnisArray);
+  FSuBereichOffen = false;
+  FLaengeMax = 0.0;
+}
+
 void TVektorArray::SetPunktArray(TPunktArray* Wert) {
   FPunktArray = Wert;
   if (FPunktArray != nullptr) FPunktArray->SetSnapToleranz(FSnapToleranz);

@@ -98,6 +98,9 @@ class TVektorArray : public TStrukturArray<TVektorArrayVektor> {
   void BildePolygon(TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen, bool OpenGIS,
                     std::uint8_t BereinigeFliegende, bool PruefeAufSchnittPunkt);
   void BereinigeLinksRechts();
+  // Gives back the memory of the network and of its indexes once the rings are formed
+  // (the array is empty afterwards); the arc table stays, the rings refer to it.
+  void NetzFreigeben();
 
   // Box of the segment between the vector's two points.
   void SetzeBox(TVektorArrayVektor& Vektor) const;

@@ -3,11 +3,16 @@
 // being formed or written. Replaying the calls into the drawing writer gives it what
 // it would have got from the reader directly. A unit written right after it is read
 // passes the calls straight on instead (Durchreichen), which keeps no copy.
+//
+// The calls are kept compressed in blocks of about a megabyte (drawing text shrinks
+// about tenfold), so that units waiting to be written hold a tenth of the entities
+// they copied; only the block being filled is kept plain.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "readers/DXFLeser.h"
 
@@ -25,18 +30,32 @@ class TDXFAufnahme : public TDXFPuffer {
   void SpieleAb(TDXFPuffer& Ziel) const;
   // nullptr: record; else every call goes to Ziel at once.
   void Durchreichen(TDXFPuffer* Ziel) { ziel_ = Ziel; }
-  void Leere() { daten_.clear(); }
-  bool Leer() const { return daten_.empty(); }
+  void Leere();
+  bool Leer() const { return offen_.empty() && bloecke_.empty(); }
+  // Compresses the block being filled and gives back its buffer: the recording is
+  // complete and waits to be played back.
+  void Abschliessen();
 
  private:
   enum class Art : char { Leeren, Zeile, Ergaenzen, Setzen, Schreiben };
-  void Beginne(Art a) { daten_.push_back(static_cast<char>(a)); }
+  void Beginne(Art a) { offen_.push_back(static_cast<char>(a)); }
   void Text(std::string_view t);
   void Zahl(std::int32_t z);
+  // After each whole call: a full open block is compressed, so that no call spans two
+  // blocks.
+  void Beendet();
+  void Verdichte();
+  // The calls of one plain block into Ziel.
+  static void SpieleBlockAb(std::string_view Daten, TDXFPuffer& Ziel);
 
   // The calls one after another: a kind byte, then its arguments; a text as its length
   // (four bytes) and its bytes, a number as four bytes.
-  std::string daten_;
+  std::string offen_;
+  struct TBlock {
+    std::string Daten;  // compressed
+    std::size_t Laenge = 0;  // plain
+  };
+  std::vector<TBlock> bloecke_;
   TDXFPuffer* ziel_ = nullptr;
 };
 

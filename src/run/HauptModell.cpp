@@ -668,11 +668,11 @@ void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
       u->Messen = !stufenZeitenDatei_.empty();
       if (arbeiter.Anzahl() == 0) {
         lies(*stufen_, *u, begonnen);
-        FormeEinheit(*stufen_, *u);
+        FormeEinheit(*stufen_, *u, true);
       } else {
         u->Geformt = arbeiter.Gib([&lies, p = u.get(), nummer = begonnen, this](TStufen& St) {
           lies(St, *p, nummer);
-          FormeEinheit(St, *p);
+          FormeEinheit(St, *p, true);
         });
       }
       fluss.push_back(std::move(u));
@@ -700,12 +700,14 @@ void THauptModell::LiesEinheit(TStufen& St, TEinheitImFluss& U, const std::vecto
   U.Daten = St.GibEinheitAb();
 }
 
-void THauptModell::FormeEinheit(TStufen& St, TEinheitImFluss& U) {
+void THauptModell::FormeEinheit(TStufen& St, TEinheitImFluss& U, bool NetzFreigeben) {
   if (U.Fehler) return;
   TProtokoll::TAufnahme aufnahme(U.Zeilen);
   try {
     St.NimmEinheit(std::move(U.Daten));
+    if (NetzFreigeben) St.PunktIndexFreigeben();
     BildeFlaechen(St, U);
+    if (NetzFreigeben) St.NetzFreigeben();
   } catch (const std::exception&) {
     U.Fehler = std::current_exception();
   }
@@ -778,7 +780,7 @@ void THauptModell::BearbeiteAenderungsdaten(bool DXF) {
       stufen_->LadeDatei(DateiListe[i], Format);
     }
   });
-  FormeEinheit(*stufen_, u);
+  FormeEinheit(*stufen_, u, false);
   // The political communities of change data are formed with the unit's structure.
   SchreibeEinheit(u, !DXF);
 }

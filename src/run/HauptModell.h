@@ -229,7 +229,9 @@ class THauptModell {
   std::int32_t AnzahlThreads() const;
   void LiesEinheit(TStufen& St, TEinheitImFluss& U, const std::vector<std::string>& Kopf,
                    const std::function<void()>& Lesen);
-  void FormeEinheit(TStufen& St, TEinheitImFluss& U);
+  // NetzFreigeben: the unit's network is given back after forming (the communities
+  // of a run, which nothing after forming asks about it).
+  void FormeEinheit(TStufen& St, TEinheitImFluss& U, bool NetzFreigeben);
   void SchreibeEinheit(TEinheitImFluss& U, bool Freigeben);
   // The forming stages with their protocol lines; faults go to the unit.
   void BildeFlaechen(TStufen& St, TEinheitImFluss& U);

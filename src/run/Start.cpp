@@ -1,5 +1,9 @@
 #include "run/Start.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/Registry.h"
 #include "readers/AnalyseVerteiler.h"
 #include "readers/ShapeAnalyse.h"
@@ -17,6 +21,14 @@
 namespace parzella {
 
 std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry& Registry, TDialoge& Dialoge) {
+#if defined(__GLIBC__)
+  // Blocks of a megabyte and more come from the system and go back to it when freed.
+  // A run frees the large arrays of one community (network, indexes) while others are
+  // read and formed on the workers; left to its own threshold, the allocator soon
+  // serves such blocks from the heaps of the threads, where freed space stays with the
+  // process and the peak memory grows by a unit's worth.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   auto codes = std::make_unique<TCodeTabellen>();
   codes->Lade(ExePfad);
   TEinstellungen e;

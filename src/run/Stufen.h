@@ -108,6 +108,11 @@ class TStufen {
   virtual void ErmittleKGID(const TStufenKontext&) {}
   virtual bool ErmittleNFID(const TStufenKontext&) { return true; }
   virtual bool WeiseSonstigeGrenzenZu(const TStufenKontext&) { return true; }
+  // The unit is formed: what only forming needed may be given back while it waits to
+  // be written.
+  virtual void NetzFreigeben() {}
+  // The unit is read: the indexes that merge arriving points may be given back.
+  virtual void PunktIndexFreigeben() {}
   virtual bool GleicheGDBGrundstueckeAb(const TStufenKontext&) { return true; }
   // True when land-register parcels without a unique parcel remain.
   virtual bool GDBOhneEindeutigesGrundstueck(const TStufenKontext&) { return false; }

@@ -347,6 +347,16 @@ void TStruktur::MarkiereBogenpunkte() {
     if (!besucht(i)) markiere(i);
 }
 
+void TStruktur::NetzFreigeben() {
+  Vektoren.NetzFreigeben();
+  PunktIndexFreigeben();
+}
+
+void TStruktur::PunktIndexFreigeben() {
+  Punkte.IndexFreigeben();
+  SGPunkte.IndexFreigeben();
+}
+
 TPunktPruefung TStruktur::PruefePunkte(const TEinstellungen& E) {
   TPunktPruefung z;
   const double t1 = E.MinKnick, t2 = E.MaxKnickMBR, t3 = E.MaxKnickL, t4 = E.MaxKnickNG;

@@ -151,6 +151,12 @@ class TStruktur {
 
   // The point plausibility stage.
   TPunktPruefung PruefePunkte(const TEinstellungen& E);
+  // Once the areas are formed and identified: the network and the point indexes are
+  // given back (the points, arcs and rings stay for the writers).
+  void NetzFreigeben();
+  // Once reading has ended: the point indexes, which merge arriving points, are given
+  // back; a later search or insertion rebuilds them.
+  void PunktIndexFreigeben();
 
  private:
   void MarkiereBogenpunkte();

@@ -1,5 +1,9 @@
 #include "topology/TopologieStufen.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "core/Fehler.h"
 #include "core/StringDatei.h"
 #include "platform/Odbc.h"
@@ -11,6 +15,19 @@
 #include "topology/Identifikation.h"
 
 namespace parzella {
+
+namespace {
+
+// The records of a unit live in small blocks, which the allocator keeps for the thread
+// that freed them; what a unit gives back goes to the system at once instead of
+// waiting there while the other units are read and formed.
+void GibSpeicherZurueck() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 TTopologieStufen::TTopologieStufen(THauptModell& Modell) : m_(Modell) {}
 
@@ -191,6 +208,7 @@ void TTopologieStufen::FreigebenStruktur() {
   // The sections' links name polygons of this unit only.
   if (einheit_ && einheit_->Struktur) SetzeGDBPolygoneZurueck(*einheit_->Struktur, gdb_);
   einheit_.reset();
+  GibSpeicherZurueck();
 }
 
 std::unique_ptr<TEinheitsDaten> TTopologieStufen::GibEinheitAb() {
@@ -199,6 +217,7 @@ std::unique_ptr<TEinheitsDaten> TTopologieStufen::GibEinheitAb() {
   if (einheit_ && !einheit_->Gelesen) {
     einheit_->Gelesen = true;
     einheit_->DXF = std::move(lesen_->Aufnahme);
+    einheit_->DXF.Abschliessen();
     lesen_->Aufnahme.Leere();
   }
   return std::move(einheit_);
@@ -330,6 +349,14 @@ bool TTopologieStufen::ErmittleNFID(const TStufenKontext& k) {
 }
 
 bool TTopologieStufen::WeiseSonstigeGrenzenZu(const TStufenKontext&) { return !ZuweisungSG(S()); }
+
+void TTopologieStufen::NetzFreigeben() {
+  if (einheit_ && einheit_->Struktur) einheit_->Struktur->NetzFreigeben();
+}
+
+void TTopologieStufen::PunktIndexFreigeben() {
+  if (einheit_ && einheit_->Struktur) einheit_->Struktur->PunktIndexFreigeben();
+}
 
 void TTopologieStufen::PruefeGST() {
   TDatenbankZugang z;

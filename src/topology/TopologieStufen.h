@@ -100,6 +100,8 @@ class TTopologieStufen : public TStufen {
   void ErmittleKGID(const TStufenKontext&) override;
   bool ErmittleNFID(const TStufenKontext&) override;
   bool WeiseSonstigeGrenzenZu(const TStufenKontext&) override;
+  void NetzFreigeben() override;
+  void PunktIndexFreigeben() override;
 
   // The land-register extracts: loaded per community or at once, matched per unit.
   bool GDBVerfuegbar() const override { return true; }

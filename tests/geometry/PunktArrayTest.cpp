@@ -223,3 +223,45 @@ TEST(TPunktArray, TransformConvertsPointsAndBoxThroughTheGivenConversion) {
   ohne.InsertItem(P(1, 2));
   EXPECT_THROW(ohne.Transform(34, 31, 6, true), EFehler);
 }
+
+// Indexes given back are rebuilt from the points when a search or an insertion needs
+// them; points changed or deleted meanwhile are found where they are now. With distinct
+// eastings the rebuilt index orders as the grown one, so every answer is the same.
+TEST(TPunktArray, IndexGivenBackAnswersAsTheKeptOne) {
+  for (double t : {0.0, 0.01}) {
+    TPunktArray frei(100, t), fest(100, t);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> d(0.0, 0.5);
+    std::vector<std::pair<double, double>> angeboten;
+    for (int schritt = 0; schritt < 3000; ++schritt) {
+      if (schritt % 250 == 0) frei.IndexFreigeben();
+      const int op = static_cast<int>(rng() % 10);
+      double R = 500000.0 + d(rng), H = 300000.0 + d(rng);
+      // Now and then an earlier point again, or one within the tolerance of it.
+      if (op >= 7 && !angeboten.empty()) {
+        const auto& q = angeboten[rng() % angeboten.size()];
+        R = q.first + (op == 8 ? t / 2 : 0.0);
+        H = q.second;
+      }
+      if (op < 5 || op >= 7) {
+        angeboten.emplace_back(R, H);
+        ASSERT_EQ(frei.InsertItem(P(R, H)), fest.InsertItem(P(R, H))) << t << " step " << schritt;
+      } else if (op == 5 || fest.ArrayGr() == 0) {
+        ASSERT_EQ(frei.Suche(R, H), fest.Suche(R, H)) << t << " step " << schritt;
+      } else {
+        const auto i = static_cast<std::int32_t>(rng() % static_cast<unsigned>(fest.ArrayGr())) + 1;
+        if (rng() % 4 == 0) {
+          frei.DeleteItem(i);
+          fest.DeleteItem(i);
+        } else {
+          TPunktArrayPunkt p = fest.Item(i);
+          p.Rechts = R;
+          p.Hoch = H;
+          frei.SetItem(p, i);
+          fest.SetItem(p, i);
+        }
+      }
+    }
+    ASSERT_EQ(frei.ArrayGr(), fest.ArrayGr());
+  }
+}

@@ -306,3 +306,28 @@ TEST(TVektorArray, SelectedClassesAreTracedWithoutReset) {
     polys.SetBogenTab(nullptr);
   }
 }
+
+// Once the rings are formed the network may be given back: the array is empty and
+// searches find nothing, the arcs the rings refer to stay, and a network laid anew
+// forms as the first did.
+TEST(TVektorArray, NetworkGivenBackKeepsTheArcs) {
+  NetzFixture f;
+  f.Quadrat(0, 0, 100);
+  f.Kreis(50, 50, 10, 12);
+  f.Bilde();
+  const std::int32_t boegen = f.netz.BogenTab().NumItems();
+  const std::int32_t ringe = f.polys.ArrayGr();
+  ASSERT_GT(boegen, 0);
+  f.netz.NetzFreigeben();
+  EXPECT_EQ(f.netz.ArrayGr(), 0);
+  EXPECT_EQ(f.netz.BogenTab().NumItems(), boegen);
+  f.netz.SucheOder(1);
+  EXPECT_EQ(f.netz.ErgebnisAnzahl(), 0);
+  f.netz.SucheBereich(-1, 101, -1, 101);
+  EXPECT_EQ(f.netz.BereichAnzahl(), 0);
+
+  f.Quadrat(0, 0, 100);
+  f.Bilde();
+  EXPECT_EQ(f.polys.ArrayGr(), ringe - 2);  // without the circle: no island, no hole
+  EXPECT_EQ(f.Flaechen().size(), 1u);
+}
