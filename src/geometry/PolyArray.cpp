@@ -32,7 +32,6 @@ void TPolyArray::Clear() {
   if (FPunktArray != nullptr) FPunktArray->Clear();
   FRechtsIndexArray.Clear();
   FBaum.Clear();
-  BaumGeaendert();
   FSuchstand = Suchstand::Keiner;
 }
 
@@ -42,7 +41,6 @@ std::int32_t TPolyArray::InsertItem(const TPolyArrayPoly& Poly) {
   if (FSpatialIndex) {
     FRechtsIndexArray.EinfuegenSortiert(FArrayGr, Poly.RechtsMax);
     FBaum.Einfuegen(FArrayGr, BoxVon(Poly));
-    BaumGeaendert();
   }
   if (Poly.RechtsMin <= Poly.RechtsMax) {
     ErweitereBox(Poly.RechtsMin, Poly.HochMin);
@@ -68,10 +66,7 @@ void TPolyArray::SetItem(const TPolyArrayPoly& Poly, std::int32_t Index) {
       const TBox beide = alt.Vereinigt(neu);
       if (beide.RechtsMin != alt.RechtsMin || beide.RechtsMax != alt.RechtsMax ||
           beide.HochMin != alt.HochMin || beide.HochMax != alt.HochMax)
-      {
         FBaum.Einfuegen(Index, beide);
-        BaumGeaendert();
-      }
     }
   }
   FDatenArray.SetItem(Poly, Index);
@@ -276,12 +271,12 @@ namespace {
 // One edge of the winding-number walk around R, H, from the corner at vorR, vorH (relative
 // to R, H) to p: true when R, H lies within MinAbstand of p or of the edge; else the
 // edge adds its crossing of the northing H to Umlauf.
-inline bool AufKante(double R, double H, double MinAbstand, double vorR, double vorH, double pR, double pH,
+inline bool AufKante(double R, double H, double MinAbstand, double vorR, double vorH, const TPunktArrayPunkt& p,
                      std::int32_t& Umlauf) {
-  const double dR = pR - R;
-  const double dH = pH - H;
-  if (Strecke(R, H, pR, pH) <= MinAbstand) return true;
-  if (vorR * dR + vorH * dH < 0.0 && AbstandPunktGerade(R, H, vorR + R, vorH + H, pR, pH) <= MinAbstand)
+  const double dR = p.Rechts - R;
+  const double dH = p.Hoch - H;
+  if (Strecke(R, H, p.Rechts, p.Hoch) <= MinAbstand) return true;
+  if (vorR * dR + vorH * dH < 0.0 && AbstandPunktGerade(R, H, vorR + R, vorH + H, p.Rechts, p.Hoch) <= MinAbstand)
     return true;
   const double kreuz = vorR * dH - vorH * dR;
   if (vorH <= 0.0) {
@@ -311,172 +306,10 @@ struct TPolyArray::TRingBaender {
   }
 };
 
-TPolyArray::TBaender::TBaender(const TPolyArray& A, bool Viele) : a_(A), viele_(Viele) {
-  ++A.baenderTiefe_;
-  if (viele_) ++A.vieleTiefe_;
-}
+TPolyArray::TBaender::TBaender(const TPolyArray& A) : a_(A) { ++A.baenderTiefe_; }
 
 TPolyArray::TBaender::~TBaender() {
   if (--a_.baenderTiefe_ == 0) a_.baender_.clear();
-  if (viele_ && --a_.vieleTiefe_ == 0) {
-    a_.zellen_.reset();
-    a_.xy_ = {};
-  }
-}
-
-// The tree's boxes in grids of cells over their hull: level 0 has about one cell per
-// box, each further level cells four times as wide and high, up to one cell for all. A
-// box is listed in every cell it overlaps on the first level where that is at most
-// kZellen cells, so a cell holds boxes of about its own size, and a point search reads
-// one cell per level. Beside its box an entry carries the polygon's easting key and
-// rank, so that candidates are filtered and put in index order without a look into the
-// easting index (which changes only together with the tree). Cell numbers grow with the
-// coordinates (subtraction, division and floor keep their order), so a box that
-// contains a point overlaps the point's cell on its level, also beyond the grid's frame
-// (clamped to the border cells).
-struct TPolyArray::TZellenEintrag {
-  std::int32_t Id;
-  double Key;
-  std::uint64_t Rang;
-  TBox Box;
-};
-
-struct TPolyArray::TZellen {
-  static constexpr std::int32_t kZellen = 16;
-  static constexpr std::int32_t kVoll = 256;
-  using TEintrag = TZellenEintrag;
-  struct TEbene {
-    double Breite = 1, Hoehe = 1;
-    std::int32_t NX = 1, NY = 1;
-    std::vector<std::int32_t> Start;  // per cell, into Eintraege; one more at the end
-    std::vector<TEintrag> Eintraege;
-
-    static std::int32_t Nummer(double v, std::int32_t n) {
-      const double f = std::floor(v);
-      if (!(f > 0)) return 0;
-      return f >= n - 1 ? n - 1 : static_cast<std::int32_t>(f);
-    }
-    std::size_t Zelle(std::int32_t x, std::int32_t y) const {
-      return static_cast<std::size_t>(y) * static_cast<std::size_t>(NX) + static_cast<std::size_t>(x);
-    }
-  };
-  double R0 = 0, H0 = 0;
-  std::vector<TEbene> Ebenen;  // none: the tree answers
-
-  std::int32_t Spalte(const TEbene& E, double R) const { return TEbene::Nummer((R - R0) / E.Breite, E.NX); }
-  std::int32_t Zeile(const TEbene& E, double H) const { return TEbene::Nummer((H - H0) / E.Hoehe, E.NY); }
-
-  template <class F>
-  void Suche(double R, double H, F&& f) const {
-    for (const TEbene& e : Ebenen) {
-      const std::size_t z = e.Zelle(Spalte(e, R), Zeile(e, H));
-      for (std::int32_t i = e.Start[z]; i < e.Start[z + 1]; ++i) f(e.Eintraege[static_cast<std::size_t>(i)]);
-    }
-  }
-};
-
-namespace {
-
-// The frame of a grid over the boxes: their hull but for the outermost hundredth on each
-// side, so that a stray polygon far off does not make every cell huge.
-template <class TEintrag>
-TBox Rahmen(const std::vector<TEintrag>& Boxen, const TBox& Huelle) {
-  if (Boxen.size() < 200) return Huelle;
-  std::vector<double> werte(Boxen.size());
-  const std::size_t k = Boxen.size() / 100;
-  auto quantil = [&](double TBox::*Feld, std::size_t Stelle) {
-    for (std::size_t i = 0; i < Boxen.size(); ++i) werte[i] = Boxen[i].Box.*Feld;
-    std::nth_element(werte.begin(), werte.begin() + static_cast<std::ptrdiff_t>(Stelle), werte.end());
-    return werte[Stelle];
-  };
-  return {quantil(&TBox::RechtsMin, k), quantil(&TBox::HochMin, k), quantil(&TBox::RechtsMax, Boxen.size() - 1 - k),
-          quantil(&TBox::HochMax, Boxen.size() - 1 - k)};
-}
-
-}  // namespace
-
-const TPolyArray::TZellen& TPolyArray::Zellen() const {
-  if (zellen_) return *zellen_;
-  auto z = std::make_shared<TZellen>();
-  std::vector<TZellen::TEintrag> boxen;
-  TBox huelle{};
-  for (std::int32_t i = 1; i <= FArrayGr; ++i) {
-    // A polygon without a key is never a candidate.
-    if (!FBaum.Enthaelt(i) || !FRechtsIndexArray.Enthaelt(i)) continue;
-    const TBox& b = FBaum.BoxVon(i);
-    huelle = boxen.empty() ? b : huelle.Vereinigt(b);
-    boxen.push_back({i, FRechtsIndexArray.KeyVon(i), FRechtsIndexArray.RangVon(i), b});
-  }
-  if (!boxen.empty()) {
-    const TBox rahmen = Rahmen(boxen, huelle);
-    const double breite = std::max(0.0, rahmen.RechtsMax - rahmen.RechtsMin);
-    const double hoehe = std::max(0.0, rahmen.HochMax - rahmen.HochMin);
-    z->R0 = rahmen.RechtsMin;
-    z->H0 = rahmen.HochMin;
-    // Level 0: about one cell per box, in the proportions of the frame, at most 4096 a side.
-    const double n = static_cast<double>(boxen.size());
-    const double seite = breite > 0 && hoehe > 0 ? std::sqrt(n * breite / hoehe) : (breite > 0 ? n : 1.0);
-    std::int32_t nx = static_cast<std::int32_t>(std::clamp(std::round(seite), 1.0, 4096.0));
-    std::int32_t ny = static_cast<std::int32_t>(std::clamp(std::round(n / nx), 1.0, 4096.0));
-    for (;;) {
-      TZellen::TEbene e;
-      e.NX = nx;
-      e.NY = ny;
-      e.Breite = breite > 0 ? breite / nx : 1.0;
-      e.Hoehe = hoehe > 0 ? hoehe / ny : 1.0;
-      z->Ebenen.push_back(std::move(e));
-      if (nx == 1 && ny == 1) break;
-      nx = (nx + 3) / 4;
-      ny = (ny + 3) / 4;
-    }
-    // Each box's level and cells.
-    struct TLage {
-      std::int32_t Ebene, X0, X1, Y0, Y1;
-    };
-    std::vector<TLage> lage(boxen.size());
-    for (std::size_t k = 0; k < boxen.size(); ++k) {
-      const TBox& b = boxen[k].Box;
-      for (std::size_t l = 0; l < z->Ebenen.size(); ++l) {
-        const TZellen::TEbene& e = z->Ebenen[l];
-        TLage g{static_cast<std::int32_t>(l), z->Spalte(e, b.RechtsMin), z->Spalte(e, b.RechtsMax),
-                z->Zeile(e, b.HochMin), z->Zeile(e, b.HochMax)};
-        if (static_cast<std::int64_t>(g.X1 - g.X0 + 1) * (g.Y1 - g.Y0 + 1) <= TZellen::kZellen ||
-            l + 1 == z->Ebenen.size()) {
-          lage[k] = g;
-          break;
-        }
-      }
-    }
-    for (TZellen::TEbene& e : z->Ebenen) e.Start.assign(e.Zelle(0, e.NY) + 1, 0);
-    for (const TLage& g : lage) {
-      TZellen::TEbene& e = z->Ebenen[static_cast<std::size_t>(g.Ebene)];
-      for (std::int32_t y = g.Y0; y <= g.Y1; ++y)
-        for (std::int32_t x = g.X0; x <= g.X1; ++x) ++e.Start[e.Zelle(x, y) + 1];
-    }
-    // A cell that would hold very many boxes (a dense cluster in a sparse extent) would
-    // make every search in it slow: the tree answers then.
-    for (const TZellen::TEbene& e : z->Ebenen)
-      if (*std::max_element(e.Start.begin(), e.Start.end()) > TZellen::kVoll) {
-        z->Ebenen.clear();
-        zellen_ = std::move(z);
-        return *zellen_;
-      }
-    for (TZellen::TEbene& e : z->Ebenen) {
-      for (std::size_t k = 1; k < e.Start.size(); ++k) e.Start[k] += e.Start[k - 1];
-      e.Eintraege.resize(static_cast<std::size_t>(e.Start.back()));
-    }
-    std::vector<std::vector<std::int32_t>> frei(z->Ebenen.size());
-    for (std::size_t l = 0; l < z->Ebenen.size(); ++l) frei[l].assign(z->Ebenen[l].Start.begin(), z->Ebenen[l].Start.end() - 1);
-    for (std::size_t k = 0; k < boxen.size(); ++k) {
-      const TLage& g = lage[k];
-      TZellen::TEbene& e = z->Ebenen[static_cast<std::size_t>(g.Ebene)];
-      for (std::int32_t y = g.Y0; y <= g.Y1; ++y)
-        for (std::int32_t x = g.X0; x <= g.X1; ++x)
-          e.Eintraege[static_cast<std::size_t>(frei[static_cast<std::size_t>(g.Ebene)][e.Zelle(x, y)]++)] = boxen[k];
-    }
-  }
-  zellen_ = std::move(z);
-  return *zellen_;
 }
 
 const TPolyArray::TRingBaender& TPolyArray::Baender(std::int32_t Anfang, std::int32_t Ende) const {
@@ -518,35 +351,8 @@ const TPolyArray::TRingBaender& TPolyArray::Baender(std::int32_t Anfang, std::in
   return *eintrag;
 }
 
-const TPolyArray::TXY* TPolyArray::Koordinaten(std::int32_t Ende) const {
-  if (static_cast<std::size_t>(Ende) >= xy_.size()) {
-    const std::int32_t n = FPunktTab.NumItems();
-    std::size_t e = std::max<std::size_t>(xy_.size(), 1);
-    xy_.resize(static_cast<std::size_t>(n) + 1);
-    for (; e <= static_cast<std::size_t>(n); ++e) {
-      const TPunktArrayPunkt& p = Punkt(static_cast<std::int32_t>(e));
-      xy_[e] = {p.Rechts, p.Hoch};
-    }
-  }
-  return xy_.data();
-}
-
 std::int32_t TPolyArray::RingInnerhalb(double R, double H, double MinAbstand,
                                        std::int32_t Anfang, std::int32_t Ende) const {
-  if (VieleSuchen()) {
-    const TXY* xy = Koordinaten(Ende);
-    return RingWalk(R, H, MinAbstand, Anfang, Ende, [xy](std::int32_t e) { return xy[e]; });
-  }
-  return RingWalk(R, H, MinAbstand, Anfang, Ende, [this](std::int32_t e) {
-    const TPunktArrayPunkt& p = Punkt(e);
-    return TXY{p.Rechts, p.Hoch};
-  });
-}
-
-// The winding walk over the ring's coordinates as xy(entry) gives them.
-template <class XY>
-std::int32_t TPolyArray::RingWalk(double R, double H, double MinAbstand, std::int32_t Anfang, std::int32_t Ende,
-                                  const XY& xy) const {
   if (baenderTiefe_ > 0 && Ende - Anfang >= 64) {
     // The edges that can count: those crossing the northing of the point and those
     // within MinAbstand of it, found by their bands (with a margin, so that rounding
@@ -560,21 +366,21 @@ std::int32_t TPolyArray::RingWalk(double R, double H, double MinAbstand, std::in
       for (std::int32_t i = b.Start[static_cast<std::size_t>(k)]; i < b.Start[static_cast<std::size_t>(k) + 1]; ++i) {
         const std::int32_t e = b.Kanten[static_cast<std::size_t>(i)];
         if (std::max(b0, b.ErstesBand[static_cast<std::size_t>(e - Anfang - 1)]) != k) continue;
-        const TXY v = xy(e - 1), p = xy(e);
-        if (AufKante(R, H, MinAbstand, v.R - R, v.H - H, p.R, p.H, umlauf)) return kAufRand;
+        const TPunktArrayPunkt& v = Punkt(e - 1);
+        if (AufKante(R, H, MinAbstand, v.Rechts - R, v.Hoch - H, Punkt(e), umlauf)) return kAufRand;
       }
     }
     return umlauf != 0 ? kInnen : kAussen;
   }
-  const TXY erster = xy(Anfang);
-  double vorR = erster.R - R;
-  double vorH = erster.H - H;
+  const TPunktArrayPunkt& erster = Punkt(Anfang);
+  double vorR = erster.Rechts - R;
+  double vorH = erster.Hoch - H;
   std::int32_t umlauf = 0;
   for (std::int32_t e = Anfang + 1; e <= Ende; ++e) {
-    const TXY p = xy(e);
-    if (AufKante(R, H, MinAbstand, vorR, vorH, p.R, p.H, umlauf)) return kAufRand;
-    vorR = p.R - R;
-    vorH = p.H - H;
+    const TPunktArrayPunkt& p = Punkt(e);
+    if (AufKante(R, H, MinAbstand, vorR, vorH, p, umlauf)) return kAufRand;
+    vorR = p.Rechts - R;
+    vorH = p.Hoch - H;
   }
   return umlauf != 0 ? kInnen : kAussen;
 }
@@ -615,30 +421,18 @@ void TPolyArray::BerechneKandidaten(bool NichtAussen) {
   const double H = SuchHoch;
   const double t = SuchToleranz > 0 ? SuchToleranz : 0.0;
   const double startKey = R - t;
-  const TBox q = NichtAussen ? TBox{R, H, R, H} : TBox{R - t, H - t, R + t, H + t};
-  // Whether the record of a polygon whose filed box meets q is a candidate.
-  auto drin = [&](std::int32_t i) {
-    const TPolyArrayPoly& p = FDatenArray.Item(i);
-    if (NichtAussen) return p.RechtsMin <= R && R <= p.RechtsMax && p.HochMin <= H && H <= p.HochMax;
-    return IstGeschlossen(p) && p.RechtsMin - t < R && R < p.RechtsMax + t && p.HochMin - t < H && H < p.HochMax + t;
-  };
-  if (VieleSuchen() && q.RechtsMin == q.RechtsMax && q.HochMin == q.HochMax && std::isfinite(R) && std::isfinite(H) &&
-      !Zellen().Ebenen.empty()) {
-    kandidaten_.clear();
-    Zellen().Suche(R, H, [&](const TZellenEintrag& e) {
-      if (e.Key >= startKey && q.Trifft(e.Box) && drin(e.Id)) kandidaten_.push_back(&e);
-    });
-    // The order of the easting index: key, then rank.
-    std::sort(kandidaten_.begin(), kandidaten_.end(), [](const TZellenEintrag* a, const TZellenEintrag* b) {
-      return a->Key != b->Key ? a->Key < b->Key : a->Rang < b->Rang;
-    });
-    for (const TZellenEintrag* e : kandidaten_) InsertErgebnisItem(e->Id);
-    SuchPos = FRechtsIndexArray.Anzahl() + 1;
-    return;
-  }
   std::vector<std::int32_t> treffer;
+  const TBox q = NichtAussen ? TBox{R, H, R, H} : TBox{R - t, H - t, R + t, H + t};
   FBaum.Suche(q, [&](std::int32_t i) {
-    if (FRechtsIndexArray.Enthaelt(i) && FRechtsIndexArray.KeyVon(i) >= startKey && drin(i)) treffer.push_back(i);
+    if (!FRechtsIndexArray.Enthaelt(i) || !(FRechtsIndexArray.KeyVon(i) >= startKey)) return;
+    const TPolyArrayPoly& p = FDatenArray.Item(i);
+    bool drin = false;
+    if (NichtAussen)
+      drin = p.RechtsMin <= R && R <= p.RechtsMax && p.HochMin <= H && H <= p.HochMax;
+    else
+      drin = IstGeschlossen(p) && p.RechtsMin - t < R && R < p.RechtsMax + t &&
+             p.HochMin - t < H && H < p.HochMax + t;
+    if (drin) treffer.push_back(i);
   });
   std::sort(treffer.begin(), treffer.end(),
             [&](std::int32_t a, std::int32_t b) { return FRechtsIndexArray.Vor(a, b); });
@@ -963,7 +757,6 @@ void TPolyArray::BuildSpatialIndex() {
   std::vector<std::pair<std::int32_t, double>> eintraege;
   eintraege.reserve(static_cast<std::size_t>(FArrayGr));
   FBaum.Clear();
-  BaumGeaendert();
   for (std::int32_t i = 1; i <= FArrayGr; ++i) {
     const TPolyArrayPoly& p = FDatenArray.Item(i);
     eintraege.emplace_back(i, p.RechtsMax);

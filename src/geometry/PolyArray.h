@@ -113,21 +113,15 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   // their edges by northing bands, built on first use: the answer is the same, found
   // among the few edges near the point instead of all. The rings' points must not
   // change meanwhile. For loops of many searches (hole linking, identification).
-  // With Viele (a loop that searches about once per polygon or more, as identification
-  // does), point searches also take their candidates from a grid of the tree's boxes
-  // (the same candidates; one cell read per level instead of a walk down the tree;
-  // rebuilt when the tree changes), and ring tests read the coordinates from a copy side
-  // by side. Both cost a pass over all polygons, which a few searches do not repay.
   class TBaender {
    public:
-    explicit TBaender(const TPolyArray& A, bool Viele = false);
+    explicit TBaender(const TPolyArray& A);
     ~TBaender();
     TBaender(const TBaender&) = delete;
     TBaender& operator=(const TBaender&) = delete;
 
    private:
     const TPolyArray& a_;
-    bool viele_;
   };
 
   // Appends hole Loch to the hole chain of polygon Mutter. Letzte, when given, remembers
@@ -139,22 +133,8 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   const TPunktArrayPunkt& Punkt(std::int32_t Eintrag) const;
   std::int32_t RingInnerhalb(double R, double H, double MinAbstand, std::int32_t Anfang,
                              std::int32_t Ende) const;
-  struct TXY {
-    double R, H;
-  };
-  template <class XY>
-  std::int32_t RingWalk(double R, double H, double MinAbstand, std::int32_t Anfang, std::int32_t Ende,
-                        const XY& xy) const;
-  // The coordinates of the ring point table by entry, up to at least Ende, while
-  // TBaender objects live (the rings' points do not change meanwhile).
-  const TXY* Koordinaten(std::int32_t Ende) const;
   struct TRingBaender;
   const TRingBaender& Baender(std::int32_t Anfang, std::int32_t Ende) const;
-  struct TZellenEintrag;
-  struct TZellen;
-  const TZellen& Zellen() const;
-  // The tree changed: a grid of its boxes is out of date.
-  void BaumGeaendert() { zellen_.reset(); }
   void BerechneKandidaten(bool NichtAussen);
   template <class Annehmen>
   std::int32_t Auswahl(Annehmen&& annehmen, bool NichtAussen);
@@ -176,14 +156,6 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   // The band indexes of long rings by their first entry, while TBaender objects live.
   mutable std::int32_t baenderTiefe_ = 0;
   mutable std::unordered_map<std::int32_t, std::shared_ptr<const TRingBaender>> baender_;
-  // The grid of the tree's boxes, while TBaender objects live and the tree is unchanged.
-  mutable std::shared_ptr<const TZellen> zellen_;
-  mutable std::vector<TXY> xy_;
-  // TBaender objects for many searches alive.
-  mutable std::int32_t vieleTiefe_ = 0;
-  bool VieleSuchen() const { return vieleTiefe_ > 0; }
-  // The candidates of a grid search before they are put in order.
-  std::vector<const TZellenEintrag*> kandidaten_;
 };
 
 }  // namespace parzella

@@ -52,8 +52,6 @@ class RechtsIndex {
            satz_[static_cast<std::size_t>(Index - 1)].rang != 0;
   }
   double KeyVon(std::int32_t Index) const { return satz_[static_cast<std::size_t>(Index - 1)].key; }
-  // The rank of record Index's entry among its equal keys (it must have an entry).
-  std::uint64_t RangVon(std::int32_t Index) const { return satz_[static_cast<std::size_t>(Index - 1)].rang; }
   // The current position of record Index's entry (it must have one).
   std::int32_t Position(std::int32_t Index) const;
   // True when record a's entry comes before record b's.

@@ -75,7 +75,7 @@ bool OhneIdentitaet(TStruktur& S, TPolyArray& a, const std::string& Einheit) {
 bool ErmittleGSTID(TStruktur& S, const std::string& Einheit, bool /*AlleKG*/) {
   bool fehler = false;
   TPolyArray& gst = S.GSTPolygone;
-  const TPolyArray::TBaender baender(gst, true);
+  const TPolyArray::TBaender baender(gst);
   for (std::int32_t i = 1; i <= S.GSTNummern.NumItems(); ++i) {
     TGSTNummer& n = S.GSTNummern.Ref(i);
     const std::int32_t poly = gst.Suche(n.Rechts, n.Hoch, false);
@@ -257,7 +257,7 @@ bool ErmittleKGID(TStruktur& S, const std::function<void(const std::string&, std
 bool ErmittleNFID(TStruktur& S, const std::string& Einheit, bool /*AlleKG*/) {
   bool fehler = false;
   TPolyArray& nf = S.NFPolygone;
-  const TPolyArray::TBaender baenderGST(S.GSTPolygone, true), baenderNF(nf, true);
+  const TPolyArray::TBaender baenderGST(S.GSTPolygone), baenderNF(nf);
   for (std::int32_t i = 1; i <= S.NutzungsSymbole.NumItems(); ++i) {
     TNutzungsSymbol& s = S.NutzungsSymbole.Ref(i);
     s.Verweis1 = S.GSTPolygone.Suche(s.Rechts, s.Hoch, false);

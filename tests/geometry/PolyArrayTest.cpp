@@ -164,15 +164,11 @@ TEST(TPolyArray, BandIndexOfLongRingsAnswersAsTheWalk) {
     for (double tol : {0.0, 0.05, 3.0})
       for (bool touch : {false, true}) ohne.push_back(f.polys.Innerhalb(x, y, tol, s, touch));
   for (std::int32_t art : {kInnen, kAussen, kAufRand}) ASSERT_NE(std::count(ohne.begin(), ohne.end(), art), 0);
-  // With the band index alone, and with the coordinates read from their copy as well.
-  for (bool viele : {false, true}) {
-    const TPolyArray::TBaender baender(f.polys, viele);
-    std::size_t k = 0;
-    for (const auto& [x, y] : punkte)
-      for (double tol : {0.0, 0.05, 3.0})
-        for (bool touch : {false, true})
-          ASSERT_EQ(f.polys.Innerhalb(x, y, tol, s, touch), ohne[k++]) << x << "," << y << (viele ? " (Kopie)" : "");
-  }
+  const TPolyArray::TBaender baender(f.polys);
+  std::size_t k = 0;
+  for (const auto& [x, y] : punkte)
+    for (double tol : {0.0, 0.05, 3.0})
+      for (bool touch : {false, true}) ASSERT_EQ(f.polys.Innerhalb(x, y, tol, s, touch), ohne[k++]) << x << "," << y;
 }
 
 TEST(TPolyArray, SucheFindsTheSmallestNestedPolygonUntilHolesAreLinked) {
@@ -217,52 +213,6 @@ TEST(TPolyArray, CandidatesComeInSpatialIndexOrder) {
   f.polys.SucheMinMax(30.5, 10, 1);
   EXPECT_EQ(f.polys.GetErgebnisItem(1), a);
   EXPECT_EQ(f.polys.GetErgebnisItem(2), 0);
-}
-
-// While a TBaender for many searches lives, point searches take their candidates from
-// the grid of the tree's boxes: the same list in the same order, for points inside, on
-// box edges, on the corners, outside every box and far off, and after the tree changed
-// within the scope.
-TEST(TPolyArray, CandidatesFromTheGridMatchTheTree) {
-  PolyFixture f;
-  std::mt19937 rng(11);
-  std::uniform_int_distribution<int> ort(0, 400), klein(1, 6), gross(40, 300);
-  std::vector<std::pair<double, double>> punkte;
-  for (int i = 0; i < 600; ++i) {
-    const double x = ort(rng), y = ort(rng), a = i % 25 == 0 ? gross(rng) : klein(rng);
-    f.Ring(PolyFixture::Quadrat(x, y, a, i % 2 == 0), i % 40 == 0 ? PolyFehlerOffenesEnde : 0);
-    punkte.insert(punkte.end(), {{x, y}, {x + a, y + a}, {x + a / 2, y}, {x + a / 3, y + a / 2}});
-  }
-  // A stray polygon far off, and a point in it: the grid spans the bulk, the stray one
-  // lies beyond it in a border cell.
-  f.Ring(PolyFixture::Quadrat(1e6, 2e6, 2, true));
-  punkte.emplace_back(1e6 + 1, 2e6 + 1);
-  std::uniform_real_distribution<double> u(-20, 720);
-  for (int i = 0; i < 2000; ++i) punkte.emplace_back(u(rng), u(rng));
-  auto kandidaten = [&](bool NichtAussen) {
-    std::vector<std::int32_t> alle;
-    for (const auto& [x, y] : punkte) {
-      f.polys.SucheMinMax(x, y, 0);
-      for (int pos = 1;; ++pos) {
-        const std::int32_t k = NichtAussen ? f.polys.GetErgebnisItemNichtAussen(pos) : f.polys.GetErgebnisItem(pos);
-        if (k <= 0) break;
-        alle.push_back(k);
-      }
-      alle.push_back(0);
-    }
-    return alle;
-  };
-  for (bool nichtAussen : {false, true}) {
-    const std::vector<std::int32_t> baum = kandidaten(nichtAussen);
-    ASSERT_GT(baum.size(), 2 * punkte.size());
-    const TPolyArray::TBaender baender(f.polys, true);
-    EXPECT_EQ(kandidaten(nichtAussen), baum);
-    // A polygon added while the scope lives is found at once.
-    const double x = nichtAussen ? 1000.5 : 2000.5;
-    EXPECT_EQ(f.polys.Suche(x, x, false), -1);
-    const std::int32_t neu = f.Ring(PolyFixture::Quadrat(x - 0.5, x - 0.5, 1, true));
-    EXPECT_EQ(f.polys.Suche(x, x, false), neu);
-  }
 }
 
 TEST(TPolyArray, CollectionTotalsAndSortByUserFlag) {
