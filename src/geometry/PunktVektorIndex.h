@@ -15,6 +15,11 @@
 //
 // Point numbers are dense from 1; a number below 0 or far beyond the numbers seen so far
 // goes to an ordered side table, so that no number can make the dense tables explode.
+//
+// Once a network is complete, Verdichten packs the runs side by side into a pool of
+// exactly their size and keeps one start offset per point instead of the run records
+// and the tree: about a third of the memory, for the long time the network is only
+// read. A change unpacks it again first; the order of the entries stays as it was.
 #pragma once
 
 #include <algorithm>
@@ -33,6 +38,8 @@ class PunktVektorIndex {
     laeufe_.clear();
     fenwick_.clear();
     pool_.clear();
+    start_.clear();
+    gepackt_ = false;
     seite_.clear();
     gesamt_ = 0;
   }
@@ -41,7 +48,7 @@ class PunktVektorIndex {
   std::int32_t Anzahl() const { return gesamt_; }
   // Number of entries of point Key.
   std::int32_t AnzahlAn(std::int32_t Key) const {
-    if (Dicht(Key)) return laeufe_[static_cast<std::size_t>(Key)].anzahl;
+    if (Dicht(Key)) return LaufVon(static_cast<std::size_t>(Key)).anzahl;
     const auto it = seite_.find(Key);
     return it == seite_.end() ? 0 : static_cast<std::int32_t>(it->second.size());
   }
@@ -57,7 +64,7 @@ class PunktVektorIndex {
         return f(e.vektor);
     };
     if (Dicht(Key)) {
-      const Lauf& l = laeufe_[static_cast<std::size_t>(Key)];
+      const Lauf l = LaufVon(static_cast<std::size_t>(Key));
       for (std::int32_t i = 0; i < l.anzahl; ++i)
         if (rufe(pool_[static_cast<std::size_t>(l.anfang + i)])) return;
       return;
@@ -74,8 +81,8 @@ class PunktVektorIndex {
     auto it = seite_.begin();
     for (; it != seite_.end() && it->first < 0; ++it)
       for (const Eintrag& e : it->second) f(it->first, e.vektor);
-    for (std::size_t k = 0; k < laeufe_.size(); ++k) {
-      const Lauf& l = laeufe_[k];
+    for (std::size_t k = 0; k < DichteGroesse(); ++k) {
+      const Lauf l = LaufVon(k);
       for (std::int32_t i = 0; i < l.anzahl; ++i)
         f(static_cast<std::int32_t>(k), pool_[static_cast<std::size_t>(l.anfang + i)].vektor);
     }
@@ -87,14 +94,15 @@ class PunktVektorIndex {
   std::int32_t GroessterKey() const {
     if (!seite_.empty() && seite_.rbegin()->first >= 0)
       return seite_.rbegin()->first;
-    for (std::size_t k = laeufe_.size(); k > 0; --k)
-      if (laeufe_[k - 1].anzahl > 0) return static_cast<std::int32_t>(k - 1);
+    for (std::size_t k = DichteGroesse(); k > 0; --k)
+      if (LaufVon(k - 1).anzahl > 0) return static_cast<std::int32_t>(k - 1);
     return seite_.empty() ? 0 : seite_.rbegin()->first;
   }
 
   // Files vektor (other end Anderer) under point Key at the place the bisection of the
   // sorted list gives.
   void Einfuegen(std::int32_t Vektor, std::int32_t Key, std::int32_t Anderer) {
+    if (gepackt_) Entpacken();
     if (!Dicht(Key)) Erweitere(Key);
     const std::int32_t laenge = AnzahlAn(Key);
     std::int32_t stelle = 0;
@@ -116,6 +124,7 @@ class PunktVektorIndex {
 
   // Removes the first entry of vektor under point Key; nothing when there is none.
   void Entfernen(std::int32_t Vektor, std::int32_t Key) {
+    if (gepackt_) Entpacken();
     if (Dicht(Key)) {
       Lauf& l = laeufe_[static_cast<std::size_t>(Key)];
       for (std::int32_t i = 0; i < l.anzahl; ++i) {
@@ -142,6 +151,7 @@ class PunktVektorIndex {
 
   // Gives the first entry of vektor under point Key a new other end.
   void SetzeAnderen(std::int32_t Vektor, std::int32_t Key, std::int32_t Anderer) {
+    if (gepackt_) Entpacken();
     if (Dicht(Key)) {
       const Lauf& l = laeufe_[static_cast<std::size_t>(Key)];
       for (std::int32_t i = 0; i < l.anzahl; ++i) {
@@ -162,6 +172,25 @@ class PunktVektorIndex {
       }
   }
 
+  // Packs the runs for reading (see above); nothing when already packed.
+  void Verdichten() {
+    if (gepackt_) return;
+    const std::size_t n = laeufe_.size();
+    std::vector<std::int32_t> start(n + 1, 0);
+    for (std::size_t k = 0; k < n; ++k) start[k + 1] = start[k] + laeufe_[k].anzahl;
+    std::vector<Eintrag> pool(static_cast<std::size_t>(start[n]));
+    for (std::size_t k = 0; k < n; ++k) {
+      const Lauf& l = laeufe_[k];
+      std::copy(pool_.begin() + l.anfang, pool_.begin() + l.anfang + l.anzahl,
+                pool.begin() + start[k]);
+    }
+    pool_ = std::move(pool);
+    start_ = std::move(start);
+    std::vector<Lauf>().swap(laeufe_);
+    std::vector<std::int32_t>().swap(fenwick_);
+    gepackt_ = true;
+  }
+
  private:
   struct Eintrag {
     std::int32_t vektor = 0;
@@ -173,8 +202,37 @@ class PunktVektorIndex {
     std::int32_t platz = 0;  // slots reserved from anfang
   };
 
+  // Size of the dense range of point numbers.
+  std::size_t DichteGroesse() const { return gepackt_ ? start_.size() - 1 : laeufe_.size(); }
   bool Dicht(std::int32_t Key) const {
-    return Key >= 0 && static_cast<std::size_t>(Key) < laeufe_.size();
+    return Key >= 0 && static_cast<std::size_t>(Key) < DichteGroesse();
+  }
+  // The run of dense point number k, packed or not.
+  Lauf LaufVon(std::size_t k) const {
+    if (!gepackt_) return laeufe_[k];
+    const std::int32_t anzahl = start_[k + 1] - start_[k];
+    return Lauf{start_[k], anzahl, anzahl};
+  }
+
+  // Back to run records and tree; each run is full, so its next entry moves it.
+  void Entpacken() {
+    const std::size_t n = start_.size() - 1;
+    laeufe_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) laeufe_[k] = LaufVon(k);
+    std::vector<std::int32_t>().swap(start_);
+    gepackt_ = false;
+    BaueFenwick();
+  }
+
+  // The tree from the run counts: each node adds its children's sums.
+  void BaueFenwick() {
+    const std::size_t n = laeufe_.size();
+    fenwick_.assign(n, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+      fenwick_[i - 1] += laeufe_[i - 1].anzahl;
+      const std::size_t eltern = i + (i & (~i + 1));
+      if (eltern <= n) fenwick_[eltern - 1] += fenwick_[i - 1];
+    }
   }
 
   // Makes Key dense when it lies not far beyond the dense range or the number of entries
@@ -188,13 +246,7 @@ class PunktVektorIndex {
     std::size_t neu = std::max<std::size_t>(alt * 2, 1024);
     while (neu <= static_cast<std::size_t>(Key)) neu *= 2;
     laeufe_.resize(neu);
-    // Rebuilt from the counts: each node adds its children's sums.
-    fenwick_.assign(neu, 0);
-    for (std::size_t i = 1; i <= neu; ++i) {
-      fenwick_[i - 1] += laeufe_[i - 1].anzahl;
-      const std::size_t eltern = i + (i & (~i + 1));
-      if (eltern <= neu) fenwick_[eltern - 1] += fenwick_[i - 1];
-    }
+    BaueFenwick();
     for (auto it = seite_.lower_bound(static_cast<std::int32_t>(alt));
          it != seite_.end() && static_cast<std::size_t>(it->first) < neu;) {
       std::int32_t stelle = 0;
@@ -241,9 +293,12 @@ class PunktVektorIndex {
     ++l.anzahl;
   }
 
-  std::vector<Lauf> laeufe_;          // per point number (dense range)
+  std::vector<Lauf> laeufe_;          // per point number (dense range); empty when packed
   std::vector<std::int32_t> fenwick_;  // entry counts per point, Fenwick order, 1-based
   std::vector<Eintrag> pool_;
+  // Packed: the run of point k is pool_[start_[k], start_[k + 1]).
+  std::vector<std::int32_t> start_;
+  bool gepackt_ = false;
   std::map<std::int32_t, std::vector<Eintrag>> seite_;  // numbers outside the dense range
   std::int32_t gesamt_ = 0;
 };

@@ -72,6 +72,11 @@ void TVektorArray::NetzFreigeben() {
   FLaengeMax = 0.0;
 }
 
+void TVektorArray::NetzVerdichten() {
+  FPkt1Array.Verdichten();
+  FPkt2Array.Verdichten();
+}
+
 void TVektorArray::SetPunktArray(TPunktArray* Wert) {
   FPunktArray = Wert;
   if (FPunktArray != nullptr) FPunktArray->SetSnapToleranz(FSnapToleranz);

@@ -101,6 +101,9 @@ class TVektorArray : public TStrukturArray<TVektorArrayVektor> {
   // Gives back the memory of the network and of its indexes once the rings are formed
   // (the array is empty afterwards); the arc table stays, the rings refer to it.
   void NetzFreigeben();
+  // Packs the lists of vectors per point once the network is complete; they unpack
+  // themselves on the next change.
+  void NetzVerdichten();
 
   // Box of the segment between the vector's two points.
   void SetzeBox(TVektorArrayVektor& Vektor) const;

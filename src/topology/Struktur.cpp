@@ -1,6 +1,8 @@
 #include "topology/Struktur.h"
 
 #include <cmath>
+#include <limits>
+#include <string_view>
 #include <cstring>
 #include <vector>
 
@@ -34,7 +36,6 @@ TStruktur::TStruktur(double SnapToleranz, TKGLage& Lage)
       NutzungsSymbole(4000),
       Symbole(4000),
       Texte(4000),
-      Grenzpunkte(4000),
       Festpunkte(4000),
       SGPunkte(5000, SnapToleranz),
       SGLinien(1000),
@@ -212,6 +213,45 @@ void TStruktur::NeuesSymbol(TSymbol s) {
 void TStruktur::NeuerText(TText t) {
   t.Polygon = -1;
   Texte.Insert(t);
+}
+
+void TGrenzpunktListe::Insert(const TGrenzpunkt& g) {
+  const std::string_view texte[4] = {g.Name.Ansi(), g.Nummer.Ansi(), g.Tag.Ansi(), g.Text.Ansi()};
+  std::size_t summe = 0;
+  for (const auto& t : texte) summe += t.size();
+  if (bloecke_.empty() || bloecke_.back().size() + summe > kBlock) {
+    if (bloecke_.size() >= std::numeric_limits<std::uint32_t>::max() / kBlock)
+      throw EFehler("Zu viele Grenzpunkte!");
+    bloecke_.emplace_back();
+    bloecke_.back().reserve(kBlock);
+  }
+  Satz z;
+  z.Anfang = static_cast<std::uint32_t>((bloecke_.size() - 1) * kBlock + bloecke_.back().size());
+  for (int i = 0; i < 4; ++i) {
+    z.Laenge[i] = static_cast<std::uint8_t>(texte[i].size());
+    bloecke_.back().append(texte[i]);
+  }
+  z.DRechts = g.DRechts;
+  z.DHoch = g.DHoch;
+  saetze_.push_back(z);
+}
+
+TGrenzpunkt TGrenzpunktListe::Item(std::int32_t Index) const {
+  if (Index < 1 || Index > NumItems()) UngueltigerArrayIndex();
+  const Satz& z = saetze_[static_cast<std::size_t>(Index - 1)];
+  const char* p = bloecke_[z.Anfang / kBlock].data() + z.Anfang % kBlock;
+  TGrenzpunkt g;
+  auto nimm = [&](auto& Feld, int i) {
+    Feld.SetzeAnsi({p, z.Laenge[i]});
+    p += z.Laenge[i];
+  };
+  nimm(g.Name, 0);
+  nimm(g.Nummer, 1);
+  nimm(g.Tag, 2);
+  nimm(g.Text, 3);
+  g.DRechts = z.DRechts;
+  g.DHoch = z.DHoch;
+  return g;
 }
 
 void TStruktur::NeuerGrenzpunkt(TGrenzpunkt g, double R, double H) {
@@ -455,6 +495,8 @@ TPunktPruefung TStruktur::PruefePunkte(const TEinstellungen& E) {
     punkt.UserFlag = code;
     Punkte.SetItem(punkt, p);
   }
+  // The network is complete: the forming stages read its point lists but add no vectors.
+  Vektoren.NetzVerdichten();
   return z;
 }
 

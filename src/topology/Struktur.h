@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/FormatSettings.h"
 #include "core/StrukturHeader.h"
@@ -72,6 +73,29 @@ struct TGrenzpunkt {
   double DRechts = 0, DHoch = 0;  // offset of the number text from the point
 };
 
+// The boundary points of a structure set, numbered from 1. A community has tens of
+// thousands of them with short texts: here the four texts of a point lie end to end in
+// blocks of characters, so a point costs its texts plus 24 bytes instead of the fixed
+// width of all four fields (160 bytes).
+class TGrenzpunktListe {
+ public:
+  std::int32_t NumItems() const { return static_cast<std::int32_t>(saetze_.size()); }
+  void Insert(const TGrenzpunkt& g);
+  // A copy of point Index; outside 1..NumItems "Ungültiger Array-Index!".
+  TGrenzpunkt Item(std::int32_t Index) const;
+
+ private:
+  struct Satz {
+    std::uint32_t Anfang = 0;        // first character: block * kBlock + position in it
+    std::uint8_t Laenge[4] = {};     // Name, Nummer, Tag, Text
+    double DRechts = 0, DHoch = 0;
+  };
+  // A point's texts never straddle two blocks (they hold at most 136 characters).
+  static constexpr std::uint32_t kBlock = 65536;
+  std::vector<Satz> saetze_;
+  std::vector<std::string> bloecke_;
+};
+
 struct TFestpunkt {
   double Rechts = 0, Hoch = 0;
   ShortString<6> Name;
@@ -119,7 +143,7 @@ class TStruktur {
   TArray<TNutzungsSymbol> NutzungsSymbole;
   TArray<TSymbol> Symbole;
   TArray<TText> Texte;
-  TArray<TGrenzpunkt> Grenzpunkte;
+  TGrenzpunktListe Grenzpunkte;
   TArray<TFestpunkt> Festpunkte;
   TPunktArray SGPunkte;
   TPolylineArray SGLinien;

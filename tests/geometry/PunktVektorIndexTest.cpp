@@ -47,7 +47,8 @@ std::vector<std::pair<std::int32_t, std::int32_t>> Alle(const PunktVektorIndex& 
 
 // Random insertions and removals, with crowded points (long runs, where the bisection's
 // landing place matters), negative and far-off point numbers (the side table, and its
-// move into the dense range once the numbers come near).
+// move into the dense range once the numbers come near). Every other check reads a
+// packed index, which the next change unpacks.
 TEST(PunktVektorIndex, KeepsTheOrderOfABisectedSortedList) {
   struct Fall {
     const char* name;
@@ -87,6 +88,7 @@ TEST(PunktVektorIndex, KeepsTheOrderOfABisectedSortedList) {
         index.Entfernen(999999, 3);
       }
       if (schritt % 97 == 0 || schritt == 5999) {
+        if (schritt % 2 == 1) index.Verdichten();
         const auto erwartet = modell.Alle();
         ASSERT_EQ(Alle(index), erwartet) << "Schritt " << schritt;
         ASSERT_EQ(index.Anzahl(), static_cast<std::int32_t>(erwartet.size()));

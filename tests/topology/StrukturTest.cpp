@@ -141,3 +141,32 @@ TEST(Struktur, TextPlacementMovesToTheCentre) {
   EXPECT_EQ(t.Ausrichtung, u'0');
   EXPECT_GT(w, 3.0);  // about 1.9 text heights for three letters
 }
+
+// The packed boundary points give back what went in, full-width texts and empty ones,
+// also across the blocks their texts are kept in.
+TEST(Grenzpunkte, GebenDieTexteUnveraendertZurueck) {
+  TGrenzpunktListe liste;
+  const std::string lang50(50, 'N'), lang30(30, '\xe4');
+  for (int i = 0; i < 2000; ++i) {
+    TGrenzpunkt g;
+    g.Name.SetzeAnsi(i % 2 ? "FIG020" : "");
+    g.Nummer.SetzeAnsi(i % 3 ? lang50 : std::to_string(i));
+    g.Tag.SetzeAnsi(lang50.substr(0, static_cast<std::size_t>(i % 51)));
+    g.Text.SetzeAnsi(i % 5 ? lang30 : "S1");
+    g.DRechts = i;
+    g.DHoch = -i;
+    liste.Insert(g);
+  }
+  ASSERT_EQ(liste.NumItems(), 2000);
+  for (int i : {0, 1, 2, 3, 4, 480, 481, 1999}) {
+    const TGrenzpunkt g = liste.Item(i + 1);
+    EXPECT_EQ(g.Name.Ansi(), i % 2 ? "FIG020" : "") << i;
+    EXPECT_EQ(g.Nummer.Ansi(), i % 3 ? lang50 : std::to_string(i)) << i;
+    EXPECT_EQ(g.Tag.Ansi(), lang50.substr(0, static_cast<std::size_t>(i % 51))) << i;
+    EXPECT_EQ(g.Text.Ansi(), i % 5 ? lang30 : "S1") << i;
+    EXPECT_EQ(g.DRechts, i);
+    EXPECT_EQ(g.DHoch, -i);
+  }
+  EXPECT_THROW(liste.Item(0), EFehler);
+  EXPECT_THROW(liste.Item(2001), EFehler);
+}
