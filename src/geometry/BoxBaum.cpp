@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "core/Fehler.h"
 
@@ -13,14 +15,46 @@ namespace {
 constexpr double kGroessterBetrag = 1e12;
 // Boxes smaller than this share the deepest nodes; it bounds the depth of the tree.
 constexpr double kKleinsteHalbe = 1.0 / 128;
+
+// The nearest float not above v, and not below it.
+float Abgerundet(double v) {
+  const auto f = static_cast<float>(v);
+  return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+float Aufgerundet(double v) {
+  const auto f = static_cast<float>(v);
+  return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
 }  // namespace
+
+void BoxBaum::Huelle::Umfasse(const TBox& b) {
+  const float r0 = Abgerundet(b.RechtsMin), h0 = Abgerundet(b.HochMin);
+  const float r1 = Aufgerundet(b.RechtsMax), h1 = Aufgerundet(b.HochMax);
+  if (Leer()) {
+    RechtsMin = r0;
+    HochMin = h0;
+    RechtsMax = r1;
+    HochMax = h1;
+    return;
+  }
+  RechtsMin = std::min(RechtsMin, r0);
+  HochMin = std::min(HochMin, h0);
+  RechtsMax = std::max(RechtsMax, r1);
+  HochMax = std::max(HochMax, h1);
+}
+
+const TBox& BoxBaum::BoxVon(std::int32_t id) const {
+  if (Enthaelt(id))
+    for (const Eintrag& e : K(knotenVon_[static_cast<std::size_t>(id - 1)]).eintraege)
+      if (e.id == id) return e.box;
+  throw EFehler("Räumlicher Index: Satz " + std::to_string(id) + " ist nicht eingetragen");
+}
 
 void BoxBaum::Clear() {
   bloecke_.clear();
   anzahlKnoten_ = 0;
   wurzel_ = -1;
   wurzelHuelle_ = kLeer;
-  box_.clear();
   knotenVon_.clear();
 }
 
@@ -47,7 +81,7 @@ void BoxBaum::Umfasse(double R, double H, double Ausdehnung) {
     Knoten& a = K(alt);
     n.kind[quadrant] = alt;
     n.geteilt = true;
-    n.kindHuelle[quadrant] = a.anzahl > 0 ? wurzelHuelle_ : kLeer;
+    if (a.anzahl > 0) n.kindHuelle[quadrant].Umfasse(wurzelHuelle_);
     n.anzahl = a.anzahl;
     a.eltern = neu;
     wurzel_ = neu;
@@ -70,7 +104,7 @@ void BoxBaum::Zaehle(std::int32_t knoten, std::int32_t delta) {
       } else {
         Knoten& p = K(e);
         for (int q = 0; q < 4; ++q)
-          if (p.kind[q] == k) p.kindHuelle[q] = kLeer;
+          if (p.kind[q] == k) p.kindHuelle[q] = Huelle();
       }
     }
     k = e;
@@ -80,12 +114,7 @@ void BoxBaum::Zaehle(std::int32_t knoten, std::int32_t delta) {
 void BoxBaum::Einfuegen(std::int32_t id, const TBox& b) {
   Entfernen(id);
   const auto i = static_cast<std::size_t>(id - 1);
-  if (i >= box_.size()) {
-    const std::size_t n = std::max(i + 1, box_.size() * 3 / 2 + 16);
-    box_.resize(n);
-    knotenVon_.resize(n, -1);
-  }
-  box_[i] = b;
+  if (i >= knotenVon_.size()) knotenVon_.resize(std::max(i + 1, knotenVon_.size() * 3 / 2 + 16), -1);
   if (!std::isfinite(b.RechtsMin) || !std::isfinite(b.RechtsMax) || !std::isfinite(b.HochMin) ||
       !std::isfinite(b.HochMax))
     return;
@@ -134,8 +163,9 @@ std::int32_t BoxBaum::KindFuer(std::int32_t k, int Quadrant, const TBox& b) {
     c = NeuerKnoten(k);
     K(k).kind[Quadrant] = c;
   }
-  TBox& h = K(k).kindHuelle[Quadrant];
-  h = K(c).anzahl == 0 ? b : h.Vereinigt(b);
+  Huelle& h = K(k).kindHuelle[Quadrant];
+  if (K(c).anzahl == 0) h = Huelle();
+  h.Umfasse(b);
   return c;
 }
 

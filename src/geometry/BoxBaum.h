@@ -16,8 +16,10 @@
 //
 // A node keeps, for each of its four children, the hull of the boxes in the child's
 // subtree, so a search decides about a child without reading it: it reads only the
-// nodes whose subtree can hold a hit. The squares of the nodes are not stored; an
-// insertion derives them on its way down from the root's.
+// nodes whose subtree can hold a hit. The hulls are kept in single precision, rounded
+// outwards: they only decide which nodes to read, and a slightly larger hull never
+// loses a box (each box itself is compared in full precision). The squares of the
+// nodes are not stored; an insertion derives them on its way down from the root's.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +56,8 @@ class BoxBaum {
     return id >= 1 && static_cast<std::size_t>(id) <= knotenVon_.size() &&
            knotenVon_[static_cast<std::size_t>(id - 1)] >= 0;
   }
-  const TBox& BoxVon(std::int32_t id) const { return box_[static_cast<std::size_t>(id - 1)]; }
+  // The box record id is filed with; only for a filed record (Enthaelt).
+  const TBox& BoxVon(std::int32_t id) const;
   // Files (or re-files) record id with box b. Boxes with a non-finite coordinate are
   // not filed: they can meet no rectangle anyway.
   void Einfuegen(std::int32_t id, const TBox& b);
@@ -79,7 +82,7 @@ class BoxBaum {
             f(e.id);
         }
       for (int i = 0; i < 4; ++i)
-        if (q.Trifft(k.kindHuelle[i])) stapel_.push_back(k.kind[i]);
+        if (k.kindHuelle[i].Trifft(q)) stapel_.push_back(k.kind[i]);
     }
   }
 
@@ -91,12 +94,25 @@ class BoxBaum {
   // A hull that meets nothing: comparisons with NaN are false.
   static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   static constexpr TBox kLeer{kNaN, kNaN, kNaN, kNaN};
-  // Three cache lines; a search reads the child hulls and child numbers (the first two
-  // and a half) and the entry list.
+  // A child's hull in single precision, never smaller than the boxes it covers.
+  struct Huelle {
+    static constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+    float RechtsMin = kNaNf, HochMin = kNaNf, RechtsMax = kNaNf, HochMax = kNaNf;
+
+    bool Trifft(const TBox& b) const {
+      return RechtsMin <= b.RechtsMax && b.RechtsMin <= RechtsMax && HochMin <= b.HochMax &&
+             b.HochMin <= HochMax;
+    }
+    bool Leer() const { return !(RechtsMin <= RechtsMax); }
+    // Widened to cover b (set to b's hull when empty).
+    void Umfasse(const TBox& b);
+  };
+  // Two cache lines; a search reads the child hulls and child numbers (the first) and
+  // the entry list.
   struct alignas(64) Knoten {
     // Covers every box filed in child i's subtree (it does not shrink on removal, but
-    // becomes kLeer when the subtree empties); kLeer where there is no child.
-    TBox kindHuelle[4] = {kLeer, kLeer, kLeer, kLeer};
+    // becomes empty when the subtree empties); empty where there is no child.
+    Huelle kindHuelle[4];
     std::int32_t kind[4] = {-1, -1, -1, -1};
     std::int32_t anzahl = 0;  // boxes in this node and below
     std::int32_t eltern = -1;
@@ -127,8 +143,7 @@ class BoxBaum {
   // The root's square (centre, half the side length) and the hull of all filed boxes.
   double wurzelR_ = 0.0, wurzelH_ = 0.0, wurzelHalb_ = 0.0;
   TBox wurzelHuelle_ = kLeer;
-  // Per record (position id - 1).
-  std::vector<TBox> box_;
+  // Per record (position id - 1): the node that holds its box.
   std::vector<std::int32_t> knotenVon_;  // -1: not filed
   mutable std::vector<std::int32_t> stapel_;
 };
