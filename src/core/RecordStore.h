@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -44,12 +45,16 @@ class RecordStore {
       addToChunk(chunks_.size() - 1, +1);
     } else {
       auto [c, o] = locate(pos);
+      // A full chunk is halved first: both halves keep the room they reserved, and no
+      // chunk ever grows beyond it (a chunk that grew would keep twice the room after
+      // the split).
+      if (chunks_[c].size() >= kMaxChunk) {
+        split(c);
+        std::tie(c, o) = locate(pos);
+      }
       auto& chunk = chunks_[c];
       chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(o), std::move(value));
-      if (chunk.size() > kMaxChunk)
-        split(c);
-      else
-        addToChunk(c, +1);
+      addToChunk(c, +1);
       // Only the last chunk may grow without spoiling the fixed chunk size.
       if (c + 1 != chunks_.size()) voll_ = false;
     }
@@ -193,6 +198,7 @@ class RecordStore {
     chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c + 1), std::move(fresh));
     rebuildTree();
     voll_ = false;
+    cacheValid_ = false;
   }
 
   std::vector<std::vector<T>> chunks_;

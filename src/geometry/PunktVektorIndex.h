@@ -23,6 +23,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <type_traits>
@@ -38,6 +39,7 @@ class PunktVektorIndex {
     laeufe_.clear();
     fenwick_.clear();
     pool_.clear();
+    frei_.clear();
     start_.clear();
     gepackt_ = false;
     seite_.clear();
@@ -185,6 +187,7 @@ class PunktVektorIndex {
                 pool.begin() + start[k]);
     }
     pool_ = std::move(pool);
+    frei_.clear();
     start_ = std::move(start);
     std::vector<Lauf>().swap(laeufe_);
     std::vector<std::int32_t>().swap(fenwick_);
@@ -243,8 +246,8 @@ class PunktVektorIndex {
     const std::size_t alt = laeufe_.size();
     const auto k = static_cast<std::size_t>(Key);
     if (k >= 2 * alt + 65536 && k >= 8 * static_cast<std::size_t>(gesamt_)) return;
-    std::size_t neu = std::max<std::size_t>(alt * 2, 1024);
-    while (neu <= static_cast<std::size_t>(Key)) neu *= 2;
+    std::size_t neu = std::max<std::size_t>(alt + alt / 2, 1024);
+    while (neu <= static_cast<std::size_t>(Key)) neu += neu / 2;
     laeufe_.resize(neu);
     BaueFenwick();
     for (auto it = seite_.lower_bound(static_cast<std::int32_t>(alt));
@@ -279,11 +282,13 @@ class PunktVektorIndex {
   void FuegeInLaufEin(std::size_t Key, std::int32_t Stelle, Eintrag Vektor) {
     Lauf& l = laeufe_[Key];
     if (l.anzahl == l.platz) {
-      // Move the run to the end of the pool with twice the room; the old slots are left.
-      const std::int32_t platz = std::max(2, l.platz * 2);
-      const auto anfang = static_cast<std::int32_t>(pool_.size());
-      pool_.resize(pool_.size() + static_cast<std::size_t>(platz));
+      // The run moves to a slot with room for twice its entries (one for a point's first
+      // entry, which is all most points ever get in one index); its old slot is free for
+      // the next run of that size.
+      const auto platz = static_cast<std::int32_t>(std::bit_ceil(static_cast<std::uint32_t>(l.anzahl) + 1));
+      const std::int32_t anfang = NimmPlatz(platz);
       std::copy(pool_.begin() + l.anfang, pool_.begin() + l.anfang + l.anzahl, pool_.begin() + anfang);
+      GibPlatz(l.anfang, l.platz);
       l.anfang = anfang;
       l.platz = platz;
     }
@@ -293,9 +298,33 @@ class PunktVektorIndex {
     ++l.anzahl;
   }
 
+  // A slot of Platz entries (a power of two): a freed one of that size, or a new one at
+  // the end of the pool, which grows by half.
+  std::int32_t NimmPlatz(std::int32_t Platz) {
+    const auto klasse = static_cast<std::size_t>(std::countr_zero(static_cast<std::uint32_t>(Platz)));
+    if (klasse < frei_.size() && !frei_[klasse].empty()) {
+      const std::int32_t anfang = frei_[klasse].back();
+      frei_[klasse].pop_back();
+      return anfang;
+    }
+    const std::size_t n = pool_.size() + static_cast<std::size_t>(Platz);
+    if (n > pool_.capacity()) pool_.reserve(std::max(n, pool_.capacity() + pool_.capacity() / 2));
+    pool_.resize(n);
+    return static_cast<std::int32_t>(n) - Platz;
+  }
+  // Slots of a power-of-two size are taken again; the exact ones of an unpacked index
+  // are not.
+  void GibPlatz(std::int32_t Anfang, std::int32_t Platz) {
+    if (Platz <= 0 || !std::has_single_bit(static_cast<std::uint32_t>(Platz))) return;
+    const auto klasse = static_cast<std::size_t>(std::countr_zero(static_cast<std::uint32_t>(Platz)));
+    if (frei_.size() <= klasse) frei_.resize(klasse + 1);
+    frei_[klasse].push_back(Anfang);
+  }
+
   std::vector<Lauf> laeufe_;          // per point number (dense range); empty when packed
   std::vector<std::int32_t> fenwick_;  // entry counts per point, Fenwick order, 1-based
   std::vector<Eintrag> pool_;
+  std::vector<std::vector<std::int32_t>> frei_;  // freed slots by size class (log2)
   // Packed: the run of point k is pool_[start_[k], start_[k + 1]).
   std::vector<std::int32_t> start_;
   bool gepackt_ = false;
