@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/StrukturHeader.h"
@@ -75,6 +76,22 @@ class PunktVektorIndex {
     if (it == seite_.end()) return;
     for (const Eintrag& e : it->second)
       if (rufe(e)) return;
+  }
+
+  // An entry: the vector and its other end point.
+  struct Eintrag {
+    std::int32_t vektor = 0;
+    std::int32_t anderer = 0;
+  };
+  // The entries of point Key in index order, as one block (valid until the next change).
+  std::pair<const Eintrag*, std::int32_t> Block(std::int32_t Key) const {
+    if (Dicht(Key)) {
+      const Lauf l = LaufVon(static_cast<std::size_t>(Key));
+      return {pool_.data() + l.anfang, l.anzahl};
+    }
+    const auto it = seite_.find(Key);
+    if (it == seite_.end()) return {nullptr, 0};
+    return {it->second.data(), static_cast<std::int32_t>(it->second.size())};
   }
 
   // Calls f(key, vektor) for every entry in index order (by point number, then run).
@@ -195,10 +212,6 @@ class PunktVektorIndex {
   }
 
  private:
-  struct Eintrag {
-    std::int32_t vektor = 0;
-    std::int32_t anderer = 0;
-  };
   struct Lauf {
     std::int32_t anfang = 0;  // first slot in pool_
     std::int32_t anzahl = 0;

@@ -87,9 +87,20 @@ class RingBildung {
   TPolyArray& polys_;
   std::vector<Kante> vektoren_;
   std::vector<double> rechts_, hoch_;  // by point index
-  // The vectors at point p: liste_[start_[p] .. start_[p + 1] - 1], the Pkt1 ones first.
-  std::vector<std::int32_t> start_;
-  std::vector<std::int32_t> liste_;
+  // The vectors at a point, those that begin there first: the network's two lists for
+  // the point, read in place.
+  struct AnPunkt {
+    std::pair<const PunktVektorIndex::Eintrag*, std::int32_t> von, nach;
+    std::int32_t Anzahl() const { return von.second + nach.second; }
+    std::int32_t operator[](std::int32_t i) const {
+      return i < von.second ? von.first[i].vektor : nach.first[i - von.second].vektor;
+    }
+  };
+  AnPunkt An(std::int32_t p) const {
+    if (p < 0 || p > maxPkt_) return {};
+    return {netz_.FPkt1Array.Block(p), netz_.FPkt2Array.Block(p)};
+  }
+  std::int32_t maxPkt_ = 0;  // the largest point number with coordinates or vectors
   // Per vector the bearings from its first and from its second point (NaN: not yet).
   std::vector<double> winkel_;
 };
@@ -103,8 +114,6 @@ void RingBildung::LadeNetz() {
   }
   winkel_.assign(2 * static_cast<std::size_t>(n), std::numeric_limits<double>::quiet_NaN());
   const std::int32_t punkte = netz_.FPunktArray->ArrayGr();
-  // Counting sort of both point indexes into one list per point, keeping each index's
-  // order and putting the Pkt1 entries before the Pkt2 entries.
   std::int32_t maxPkt = punkte;
   for (const PunktVektorIndex* index : {&netz_.FPkt1Array, &netz_.FPkt2Array})
     if (index->Anzahl() > 0) maxPkt = std::max(maxPkt, index->GroessterKey());
@@ -115,18 +124,7 @@ void RingBildung::LadeNetz() {
     rechts_[static_cast<std::size_t>(p)] = pt.Rechts;
     hoch_[static_cast<std::size_t>(p)] = pt.Hoch;
   }
-  start_.assign(static_cast<std::size_t>(maxPkt) + 2, 0);
-  for (const PunktVektorIndex* index : {&netz_.FPkt1Array, &netz_.FPkt2Array})
-    index->FuerJeden([&](std::int32_t key, std::int32_t) {
-      if (key >= 0 && key <= maxPkt) ++start_[static_cast<std::size_t>(key) + 1];
-    });
-  for (std::size_t p = 1; p < start_.size(); ++p) start_[p] += start_[p - 1];
-  liste_.assign(static_cast<std::size_t>(start_.back()), 0);
-  std::vector<std::int32_t> fuell(start_.begin(), start_.end() - 1);
-  for (const PunktVektorIndex* index : {&netz_.FPkt1Array, &netz_.FPkt2Array})
-    index->FuerJeden([&](std::int32_t key, std::int32_t v) {
-      if (key >= 0 && key <= maxPkt) liste_[static_cast<std::size_t>(fuell[static_cast<std::size_t>(key)]++)] = v;
-    });
+  maxPkt_ = maxPkt;
 }
 
 void RingBildung::SchreibeNetz() {
@@ -140,12 +138,10 @@ void RingBildung::SchreibeNetz() {
     v.Rechts = k.Rechts;
     v.StrukturFlag = k.StrukturFlag;
   }
-  // The steps after tracing read only the point coordinates: the copies of the vectors,
-  // their bearings and the lists per point go now, before the rings' indexes are built.
+  // The steps after tracing read only the point coordinates: the copies of the vectors
+  // and their bearings go now, before the rings' indexes are built.
   std::vector<Kante>().swap(vektoren_);
   std::vector<double>().swap(winkel_);
-  std::vector<std::int32_t>().swap(start_);
-  std::vector<std::int32_t>().swap(liste_);
 }
 
 // Each connected chain of chords of one arc gets its own copy of the arc record, with
@@ -164,10 +160,10 @@ void RingBildung::TeileBoegen() {
     auto laufe = [&](std::int32_t p) {
       std::int32_t aktuell = i;
       while (true) {
-        const std::int32_t a = start_[static_cast<std::size_t>(p)];
-        if (start_[static_cast<std::size_t>(p) + 1] - a != 2) return p;
-        const std::int32_t x = liste_[static_cast<std::size_t>(a)];
-        const std::int32_t y = liste_[static_cast<std::size_t>(a) + 1];
+        const AnPunkt an = An(p);
+        if (an.Anzahl() != 2) return p;
+        const std::int32_t x = an[0];
+        const std::int32_t y = an[1];
         const std::int32_t w = x == aktuell ? y : x;
         if (w == aktuell || std::abs(V(w).BogenIndex) != alt) return p;
         setze(V(w));
@@ -186,21 +182,22 @@ void RingBildung::TeileBoegen() {
 
 std::int32_t RingBildung::GradOhneEntfernte(std::int32_t p) {
   std::int32_t n = 0;
-  for (std::int32_t k = start_[static_cast<std::size_t>(p)]; k < start_[static_cast<std::size_t>(p) + 1]; ++k)
-    if (V(liste_[static_cast<std::size_t>(k)]).StrukturFlag >= 0) ++n;
+  const AnPunkt an = An(p);
+  for (std::int32_t k = 0; k < an.Anzahl(); ++k)
+    if (V(an[k]).StrukturFlag >= 0) ++n;
   return n;
 }
 
 // 1: every segment that ends at a point of degree one is taken out (one group number
 // per segment). 2: whole dangling chains are taken out, pass after pass.
 void RingBildung::EntferneFliegende(std::uint8_t Art) {
-  const auto punkte = static_cast<std::int32_t>(start_.size()) - 1;
+  const std::int32_t punkte = maxPkt_ + 1;
   std::int32_t gruppe = -2;
   if (Art == 1) {
     for (std::int32_t p = 1; p < punkte; ++p) {
-      const std::int32_t a = start_[static_cast<std::size_t>(p)];
-      if (start_[static_cast<std::size_t>(p) + 1] - a != 1) continue;
-      Kante& v = V(liste_[static_cast<std::size_t>(a)]);
+      const AnPunkt an = An(p);
+      if (an.Anzahl() != 1) continue;
+      Kante& v = V(an[0]);
       if (v.StrukturFlag < 0) continue;
       v.StrukturFlag = -1;
       v.Links = v.Rechts = gruppe--;
@@ -217,8 +214,9 @@ void RingBildung::EntferneFliegende(std::uint8_t Art) {
       std::int32_t q = p;
       while (GradOhneEntfernte(q) == 1) {
         std::int32_t w = 0;
-        for (std::int32_t k = start_[static_cast<std::size_t>(q)]; k < start_[static_cast<std::size_t>(q) + 1]; ++k)
-          if (V(liste_[static_cast<std::size_t>(k)]).StrukturFlag >= 0) w = liste_[static_cast<std::size_t>(k)];
+        const AnPunkt an = An(q);
+        for (std::int32_t k = 0; k < an.Anzahl(); ++k)
+          if (V(an[k]).StrukturFlag >= 0) w = an[k];
         Kante& v = V(w);
         v.StrukturFlag = -1;
         v.Links = v.Rechts = g;
@@ -235,12 +233,11 @@ void RingBildung::EntferneFliegende(std::uint8_t Art) {
 RingBildung::Wahl RingBildung::Drehregel(std::int32_t p, std::int32_t vorher,
                                          std::int32_t ankommend, bool rueckwaerts,
                                          bool schliessen) {
-  const std::int32_t a0 = start_[static_cast<std::size_t>(p)];
-  const std::int32_t a1 = start_[static_cast<std::size_t>(p) + 1];
+  const AnPunkt an = An(p);
   std::int32_t anzahl = 0;
   std::int32_t andere = 0;
-  for (std::int32_t k = a0; k < a1; ++k) {
-    const std::int32_t w = liste_[static_cast<std::size_t>(k)];
+  for (std::int32_t k = 0; k < an.Anzahl(); ++k) {
+    const std::int32_t w = an[k];
     if (V(w).StrukturFlag < 0) continue;
     ++anzahl;
     if (w != ankommend && andere == 0) andere = w;
@@ -254,8 +251,8 @@ RingBildung::Wahl RingBildung::Drehregel(std::int32_t p, std::int32_t vorher,
   const double b = zurueck ? Winkel(ankommend, p) : Richtungswinkel(R(p), H(p), R(vorher), H(vorher));
   std::int32_t bester = 0;
   double besterWinkel = 0.0;
-  for (std::int32_t k = a0; k < a1; ++k) {
-    const std::int32_t w = liste_[static_cast<std::size_t>(k)];
+  for (std::int32_t k = 0; k < an.Anzahl(); ++k) {
+    const std::int32_t w = an[k];
     const Kante& v = V(w);
     if (w == ankommend || v.StrukturFlag < 0 || (!schliessen && v.StrukturFlag == 0)) continue;
     const double a = Winkel(w, p);
