@@ -138,10 +138,12 @@ void RingBildung::SchreibeNetz() {
     v.Rechts = k.Rechts;
     v.StrukturFlag = k.StrukturFlag;
   }
-  // The steps after tracing read only the point coordinates: the copies of the vectors
-  // and their bearings go now, before the rings' indexes are built.
+  // The steps after tracing read the points themselves: the copies of the vectors, their
+  // bearings and the coordinates go now, before the rings' indexes are built.
   std::vector<Kante>().swap(vektoren_);
   std::vector<double>().swap(winkel_);
+  std::vector<double>().swap(rechts_);
+  std::vector<double>().swap(hoch_);
 }
 
 // Each connected chain of chords of one arc gets its own copy of the arc record, with
@@ -412,7 +414,8 @@ void RingBildung::TeileOpenGIS() {
   // The first entry of each point in the ring at hand: per point number, valid when its
   // stamp is the ring's (so a ring costs its own length, not the size of the largest
   // ring before it); numbers outside the network's points go to a map.
-  std::vector<std::int32_t> stempel(rechts_.size(), 0), erster(rechts_.size(), 0);
+  const auto punkte = static_cast<std::size_t>(maxPkt_) + 1;
+  std::vector<std::int32_t> stempel(punkte, 0), erster(punkte, 0);
   std::int32_t ring = 0;
   std::unordered_map<std::int32_t, std::int32_t> sonst;
   auto erstesVon = [&](std::int32_t pkt, std::int32_t e) -> std::pair<std::int32_t*, bool> {
@@ -510,6 +513,9 @@ void RingBildung::VerknuepfeLoecher() {
   const TPolyArray::TBaender baender(polys_);
   const TArray<TPunktTabEintrag>& tab = polys_.PunktTab();
   const double grenze = 2 * netz_.FSnapToleranz;
+  const TPunktArray& punkte = *netz_.FPunktArray;
+  auto rechts = [&](std::int32_t p) { return p >= 1 && p <= punkte.ArrayGr() ? punkte.Item(p).Rechts : 0.0; };
+  auto hoch = [&](std::int32_t p) { return p >= 1 && p <= punkte.ArrayGr() ? punkte.Item(p).Hoch : 0.0; };
   for (std::int32_t k = 1; k <= polys_.ArrayGr(); ++k) {
     const TPolyArrayPoly p = polys_.Item(k);
     if (p.LochIndex != PolyLoch || p.MutterIndex != -1 || p.Ende <= p.Anfang) continue;
@@ -518,13 +524,13 @@ void RingBildung::VerknuepfeLoecher() {
     std::int32_t e = p.Anfang;
     for (; e < p.Ende - 1; ++e) {
       const std::int32_t a = tab.Item(e).Punkt, b = tab.Item(e + 1).Punkt;
-      if (R(b) - R(a) > grenze || H(b) - H(a) > grenze) break;
+      if (rechts(b) - rechts(a) > grenze || hoch(b) - hoch(a) > grenze) break;
     }
     const std::int32_t a = tab.Item(e).Punkt, b = tab.Item(e + 1).Punkt;
-    std::int32_t mutter = polys_.Suche((R(a) + R(b)) / 2, (H(a) + H(b)) / 2, false);
+    std::int32_t mutter = polys_.Suche((rechts(a) + rechts(b)) / 2, (hoch(a) + hoch(b)) / 2, false);
     if (mutter < 0 && p.Anfang + 2 <= p.Ende) {
       const std::int32_t c = tab.Item(p.Anfang + 2).Punkt;
-      mutter = polys_.Suche(R(c), H(c), false);
+      mutter = polys_.Suche(rechts(c), hoch(c), false);
     }
     TPolyArrayPoly q = p;
     q.MutterIndex = mutter < 0 ? -1 : mutter;
