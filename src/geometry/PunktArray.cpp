@@ -34,7 +34,8 @@ void TPunktArray::SetSnapToleranz(double Wert) { FSnapToleranz = std::abs(Wert);
 
 void TPunktArray::SetStrukturBit(std::int32_t Index, std::uint8_t Bit) {
   TPunktArrayPunkt& p = FDatenArray.Ref(Index);
-  p.StrukturFlag = SetzeBit(p.StrukturFlag, Bit);
+  if (Bit > 7) throw EFehler("Strukturbit " + std::to_string(Bit) + " gibt es nicht!");
+  p.StrukturFlag = static_cast<std::uint8_t>(SetzeBit(p.StrukturFlag, Bit));
 }
 
 void TPunktArray::ErhoeheZaehler(std::int32_t Index, std::int32_t Wert) {

@@ -20,7 +20,7 @@ struct TPunktArrayPunkt {
   double Rechts = 0.0;
   double Hoch = 0.0;
   std::int32_t UserFlag = -1;     // point class, later the plausibility status; -1 unset
-  std::int32_t StrukturFlag = 0;  // structure bits (see the Bit constants)
+  std::uint8_t StrukturFlag = 0;  // structure bits (see the Bit constants, at most bit 7)
   std::uint8_t Zaehler = 1;       // use counter, wraps at 256
   double Z = 0.0;
   double M = 0.0;

@@ -262,7 +262,7 @@ bool TVektorArray::PunktAufLinie(std::int32_t Pkt) {
     if (!SchnittGeraden(RS, HS, a.Rechts, a.Hoch, dR, dH, p.Rechts, p.Hoch, dH, -dR)) continue;
     p.Rechts = RS;
     p.Hoch = HS;
-    p.StrukturFlag = SetzeBit(p.StrukturFlag, kBitAufLinieGezogen);
+    p.StrukturFlag = static_cast<std::uint8_t>(SetzeBit(p.StrukturFlag, kBitAufLinieGezogen));
     p.Zaehler = static_cast<std::uint8_t>(p.Zaehler + vektor.Zaehler);
     FPunktArray->SetItem(p, Pkt);
     TVektorArrayVektor teil = vektor;
@@ -341,7 +341,7 @@ bool TVektorArray::Schneide(const TVektorArrayVektor& Vektor, std::uint8_t cArt)
     neu.Rechts = RS;
     neu.Hoch = HS;
     neu.Zaehler = static_cast<std::uint8_t>(neu.Zaehler + cd.Zaehler);
-    neu.StrukturFlag = SetzeBit(neu.StrukturFlag, kBitSchnittpunkt);
+    neu.StrukturFlag = static_cast<std::uint8_t>(SetzeBit(neu.StrukturFlag, kBitSchnittpunkt));
     // Only an exactly equal point may take the intersection; snapping it to a nearby
     // point would bend both segments.
     const double toleranz = FPunktArray->SnapToleranz();
