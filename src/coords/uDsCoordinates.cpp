@@ -77,10 +77,24 @@ bool Schritte(PJ_CONTEXT* ctx, PJ* von, PJ* nach, std::string& Text) {
 
 }  // namespace
 
+namespace {
+
+// A PROJ context without network and log that searches Pfade first.
+pj_ctx* NeuerKontext(const std::vector<std::string>& Pfade) {
+  pj_ctx* ctx = proj_context_create();
+  proj_context_set_enable_network(ctx, 0);
+  proj_log_level(ctx, PJ_LOG_NONE);
+  if (!Pfade.empty()) {
+    std::vector<const char*> c;
+    for (const auto& p : Pfade) c.push_back(p.c_str());
+    proj_context_set_search_paths(ctx, static_cast<int>(c.size()), c.data());
+  }
+  return ctx;
+}
+
+}  // namespace
+
 TCoordinateTranslator::TCoordinateTranslator(const std::string& aPathStr1) {
-  ctx_ = proj_context_create();
-  proj_context_set_enable_network(ctx_, 0);
-  proj_log_level(ctx_, PJ_LOG_NONE);
   // The program folder's data comes first; PROJ's own folders stay behind it, since
   // setting a search path replaces them and the EPSG database lives there.
   std::vector<std::string> pfade;
@@ -90,10 +104,9 @@ TCoordinateTranslator::TCoordinateTranslator(const std::string& aPathStr1) {
     std::istringstream standard(proj_info().searchpath ? proj_info().searchpath : "");
     for (std::string p; std::getline(standard, p, ':');)
       if (!p.empty()) pfade.push_back(p);
-    std::vector<const char*> c;
-    for (const auto& p : pfade) c.push_back(p.c_str());
-    proj_context_set_search_paths(ctx_, static_cast<int>(c.size()), c.data());
   }
+  pfade_ = pfade;
+  ctx_ = NeuerKontext(pfade_);
 }
 
 TCoordinateTranslator::~TCoordinateTranslator() {
@@ -110,15 +123,19 @@ void TCoordinateTranslator::Frei() {
 const std::string& TCoordinateTranslator::Gitter() {
   if (!gitterGesucht_) {
     gitterGesucht_ = true;
+    // In a context of its own, which goes with the grid it has opened: the search alone
+    // must not keep a grid in memory for a run that converts nothing.
+    pj_ctx* ctx = NeuerKontext(pfade_);
     for (const char* g : kGitter) {
       // The grid is opened when the step is created: a missing file leaves no step.
-      PJ* p = proj_create(ctx_, (std::string("+proj=hgridshift +grids=") + g).c_str());
+      PJ* p = proj_create(ctx, (std::string("+proj=hgridshift +grids=") + g).c_str());
       if (p) {
         proj_destroy(p);
         gitter_ = g;
         break;
       }
     }
+    proj_context_destroy(ctx);
   }
   return gitter_;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct pj_ctx;
 struct PJconsts;
@@ -51,6 +52,7 @@ class TCoordinateTranslator {
   PJconsts* ErzeugeMGIETRS89(PJconsts* MGISeite, PJconsts* ETRSSeite);
 
   pj_ctx* ctx_ = nullptr;
+  std::vector<std::string> pfade_;  // PROJ's search paths, the program folder's first
   PJconsts* fPJ_Trans = nullptr;  // source -> destination
   PJconsts* fPJ_Geo = nullptr;    // geographic -> source
   bool fInvers = false;           // fPJ_Trans runs destination -> source
