@@ -56,13 +56,23 @@ class RingBildung {
   std::int32_t Anderes(const Kante& v, std::int32_t p) const {
     return v.Pkt1 == p ? v.Pkt2 : v.Pkt1;
   }
-  // The bearing from end point p along vector w, computed once per vector end: the turn
-  // rule at a point of n vectors asks for each of them n times, once per ring through it.
-  double Winkel(std::int32_t w, std::int32_t p) {
+  // The bearing from point p along vector w, the k-th vector at p (An(p)[k] == w; -1:
+  // look it up). The turn rule at a point of n vectors asks for each of them n times,
+  // once per ring through it, so at the points where it chooses (three vectors or more)
+  // each is computed once.
+  double Winkel(std::int32_t w, std::int32_t p, std::int32_t k) {
     const Kante& v = V(w);
     const std::int32_t fern = Anderes(v, p);
-    if (v.Pkt1 != p && v.Pkt2 != p) return Richtungswinkel(R(p), H(p), R(fern), H(fern));
-    double& w0 = winkel_[2 * static_cast<std::size_t>(w - 1) + (v.Pkt1 == p ? 0 : 1)];
+    if (p < 0 || p > maxPkt_) return Richtungswinkel(R(p), H(p), R(fern), H(fern));
+    const std::int32_t anfang = winkelAnfang_[static_cast<std::size_t>(p)];
+    const std::int32_t platz = winkelAnfang_[static_cast<std::size_t>(p) + 1] - anfang;
+    if (k < 0 && platz > 0) {
+      const AnPunkt an = An(p);
+      for (std::int32_t i = 0; i < an.Anzahl() && k < 0; ++i)
+        if (an[i] == w) k = i;
+    }
+    if (k < 0 || k >= platz) return Richtungswinkel(R(p), H(p), R(fern), H(fern));
+    double& w0 = winkel_[static_cast<std::size_t>(anfang + k)];
     if (std::isnan(w0)) w0 = Richtungswinkel(R(p), H(p), R(fern), H(fern));
     return w0;
   }
@@ -101,7 +111,9 @@ class RingBildung {
     return {netz_.FPkt1Array.Block(p), netz_.FPkt2Array.Block(p)};
   }
   std::int32_t maxPkt_ = 0;  // the largest point number with coordinates or vectors
-  // Per vector the bearings from its first and from its second point (NaN: not yet).
+  // The bearings along the vectors at each point of three vectors or more, in the order
+  // of An(p), from winkel_[winkelAnfang_[p]] (NaN: not yet computed).
+  std::vector<std::int32_t> winkelAnfang_;
   std::vector<double> winkel_;
 };
 
@@ -112,7 +124,6 @@ void RingBildung::LadeNetz() {
     const TVektorArrayVektor& v = netz_.FDatenArray.Item(i);
     vektoren_[static_cast<std::size_t>(i - 1)] = Kante{v.Pkt1, v.Pkt2, v.BogenIndex, v.Links, v.Rechts, v.StrukturFlag};
   }
-  winkel_.assign(2 * static_cast<std::size_t>(n), std::numeric_limits<double>::quiet_NaN());
   const std::int32_t punkte = netz_.FPunktArray->ArrayGr();
   std::int32_t maxPkt = punkte;
   for (const PunktVektorIndex* index : {&netz_.FPkt1Array, &netz_.FPkt2Array})
@@ -125,6 +136,12 @@ void RingBildung::LadeNetz() {
     hoch_[static_cast<std::size_t>(p)] = pt.Hoch;
   }
   maxPkt_ = maxPkt;
+  winkelAnfang_.assign(static_cast<std::size_t>(maxPkt) + 2, 0);
+  for (std::int32_t p = 0; p <= maxPkt; ++p) {
+    const std::int32_t grad = An(p).Anzahl();
+    winkelAnfang_[static_cast<std::size_t>(p) + 1] = winkelAnfang_[static_cast<std::size_t>(p)] + (grad >= 3 ? grad : 0);
+  }
+  winkel_.assign(static_cast<std::size_t>(winkelAnfang_.back()), std::numeric_limits<double>::quiet_NaN());
 }
 
 void RingBildung::SchreibeNetz() {
@@ -142,6 +159,7 @@ void RingBildung::SchreibeNetz() {
   // bearings and the coordinates go now, before the rings' indexes are built.
   std::vector<Kante>().swap(vektoren_);
   std::vector<double>().swap(winkel_);
+  std::vector<std::int32_t>().swap(winkelAnfang_);
   std::vector<double>().swap(rechts_);
   std::vector<double>().swap(hoch_);
 }
@@ -250,14 +268,14 @@ RingBildung::Wahl RingBildung::Drehregel(std::int32_t p, std::int32_t vorher,
   // The bearing back to the previous point: that of the arriving vector from here.
   const bool zurueck = ankommend > 0 && static_cast<std::size_t>(ankommend) <= vektoren_.size() &&
                        Anderes(V(ankommend), p) == vorher;
-  const double b = zurueck ? Winkel(ankommend, p) : Richtungswinkel(R(p), H(p), R(vorher), H(vorher));
+  const double b = zurueck ? Winkel(ankommend, p, -1) : Richtungswinkel(R(p), H(p), R(vorher), H(vorher));
   std::int32_t bester = 0;
   double besterWinkel = 0.0;
   for (std::int32_t k = 0; k < an.Anzahl(); ++k) {
     const std::int32_t w = an[k];
     const Kante& v = V(w);
     if (w == ankommend || v.StrukturFlag < 0 || (!schliessen && v.StrukturFlag == 0)) continue;
-    const double a = Winkel(w, p);
+    const double a = Winkel(w, p, k);
     double d = rueckwaerts ? b - a : a - b;
     if (rueckwaerts ? a > b : a < b) d += 360.0;
     if (bester == 0 || d < besterWinkel) {
