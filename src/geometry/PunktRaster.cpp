@@ -28,8 +28,8 @@ std::int32_t PunktRaster::Kopf(std::uint64_t s) const {
   const std::size_t maske = plaetze_.size() - 1;
   for (std::size_t i = Mische(s) & maske;; i = (i + 1) & maske) {
     const Platz& p = plaetze_[i];
-    if (!p.benutzt) return 0;
-    if (p.schluessel == s) return p.kopf;
+    if (!p.benutzt()) return 0;
+    if (p.schluessel() == s) return p.kopf;
   }
 }
 
@@ -37,9 +37,9 @@ void PunktRaster::Wachse() {
   const std::size_t neu = plaetze_.empty() ? 1024 : plaetze_.size() * 2;
   std::vector<Platz> n(neu);
   for (const Platz& p : plaetze_) {
-    if (!p.benutzt) continue;
-    std::size_t j = Mische(p.schluessel) & (neu - 1);
-    while (n[j].benutzt) j = (j + 1) & (neu - 1);
+    if (!p.benutzt()) continue;
+    std::size_t j = Mische(p.schluessel()) & (neu - 1);
+    while (n[j].benutzt()) j = (j + 1) & (neu - 1);
     n[j] = p;
   }
   plaetze_.swap(n);
@@ -51,11 +51,11 @@ std::int32_t& PunktRaster::KopfRef(std::uint64_t s) {
   if ((belegteZellen_ + 1) * 2 > plaetze_.size()) Wachse();
   const std::size_t maske = plaetze_.size() - 1;
   std::size_t i = Mische(s) & maske;
-  while (plaetze_[i].benutzt && plaetze_[i].schluessel != s) i = (i + 1) & maske;
+  while (plaetze_[i].benutzt() && plaetze_[i].schluessel() != s) i = (i + 1) & maske;
   Platz& p = plaetze_[i];
-  if (!p.benutzt) {
-    p.benutzt = true;
-    p.schluessel = s;
+  if (!p.benutzt()) {
+    p.oben = static_cast<std::uint32_t>(s >> 32);
+    p.unten = static_cast<std::uint32_t>(s);
     p.kopf = 0;
     ++belegteZellen_;
   }

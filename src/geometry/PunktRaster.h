@@ -73,12 +73,14 @@ class PunktRaster {
   void Wachse();
 
   double zelle_;
-  // Open addressing: cell key -> first point of the cell (0: empty list); one slot per
-  // cache access.
+  // Open addressing: cell key -> first point of the cell (0: empty list, -1: free slot).
+  // Twelve bytes: the key in two halves, so that a slot needs no padding.
   struct Platz {
-    std::uint64_t schluessel = 0;
-    std::int32_t kopf = 0;
-    bool benutzt = false;
+    std::uint32_t oben = 0, unten = 0;  // the key's halves
+    std::int32_t kopf = -1;
+
+    bool benutzt() const { return kopf >= 0; }
+    std::uint64_t schluessel() const { return (static_cast<std::uint64_t>(oben) << 32) | unten; }
   };
   std::vector<Platz> plaetze_;
   std::size_t belegteZellen_ = 0;

@@ -212,11 +212,16 @@ class PunktVektorIndex {
   }
 
  private:
+  // A run's slot holds at least the next power of two of its entries (none for none):
+  // it fills up when its count reaches a power of two. The slot may be larger after
+  // removals, which only means that it moves a little early.
   struct Lauf {
     std::int32_t anfang = 0;  // first slot in pool_
     std::int32_t anzahl = 0;
-    std::int32_t platz = 0;  // slots reserved from anfang
   };
+  static std::int32_t Platz(std::int32_t Anzahl) {
+    return Anzahl == 0 ? 0 : static_cast<std::int32_t>(std::bit_ceil(static_cast<std::uint32_t>(Anzahl)));
+  }
 
   // Size of the dense range of point numbers.
   std::size_t DichteGroesse() const { return gepackt_ ? start_.size() - 1 : laeufe_.size(); }
@@ -227,14 +232,25 @@ class PunktVektorIndex {
   Lauf LaufVon(std::size_t k) const {
     if (!gepackt_) return laeufe_[k];
     const std::int32_t anzahl = start_[k + 1] - start_[k];
-    return Lauf{start_[k], anzahl, anzahl};
+    return Lauf{start_[k], anzahl};
   }
 
-  // Back to run records and tree; each run is full, so its next entry moves it.
+  // Back to run records and tree, each run in a slot of the size its count implies.
   void Entpacken() {
     const std::size_t n = start_.size() - 1;
     laeufe_.resize(n);
-    for (std::size_t k = 0; k < n; ++k) laeufe_[k] = LaufVon(k);
+    std::size_t summe = 0;
+    for (std::size_t k = 0; k < n; ++k) summe += static_cast<std::size_t>(Platz(start_[k + 1] - start_[k]));
+    std::vector<Eintrag> pool(summe);
+    std::size_t frei = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const Lauf l = LaufVon(k);
+      std::copy(pool_.begin() + l.anfang, pool_.begin() + l.anfang + l.anzahl, pool.begin() + static_cast<std::ptrdiff_t>(frei));
+      laeufe_[k] = Lauf{static_cast<std::int32_t>(frei), l.anzahl};
+      frei += static_cast<std::size_t>(Platz(l.anzahl));
+    }
+    pool_ = std::move(pool);
+    frei_.clear();
     std::vector<std::int32_t>().swap(start_);
     gepackt_ = false;
     BaueFenwick();
@@ -294,16 +310,15 @@ class PunktVektorIndex {
 
   void FuegeInLaufEin(std::size_t Key, std::int32_t Stelle, Eintrag Vektor) {
     Lauf& l = laeufe_[Key];
-    if (l.anzahl == l.platz) {
+    if (l.anzahl == Platz(l.anzahl)) {
       // The run moves to a slot with room for twice its entries (one for a point's first
       // entry, which is all most points ever get in one index); its old slot is free for
       // the next run of that size.
-      const auto platz = static_cast<std::int32_t>(std::bit_ceil(static_cast<std::uint32_t>(l.anzahl) + 1));
+      const std::int32_t platz = Platz(l.anzahl + 1);
       const std::int32_t anfang = NimmPlatz(platz);
       std::copy(pool_.begin() + l.anfang, pool_.begin() + l.anfang + l.anzahl, pool_.begin() + anfang);
-      GibPlatz(l.anfang, l.platz);
+      GibPlatz(l.anfang, l.anzahl);
       l.anfang = anfang;
-      l.platz = platz;
     }
     auto* a = &pool_[static_cast<std::size_t>(l.anfang)];
     std::copy_backward(a + Stelle, a + l.anzahl, a + l.anzahl + 1);
@@ -311,25 +326,24 @@ class PunktVektorIndex {
     ++l.anzahl;
   }
 
-  // A slot of Platz entries (a power of two): a freed one of that size, or a new one at
-  // the end of the pool, which grows by half.
-  std::int32_t NimmPlatz(std::int32_t Platz) {
-    const auto klasse = static_cast<std::size_t>(std::countr_zero(static_cast<std::uint32_t>(Platz)));
+  // A slot of Groesse entries (a power of two): a freed one of that size, or a new one
+  // at the end of the pool, which grows by half.
+  std::int32_t NimmPlatz(std::int32_t Groesse) {
+    const auto klasse = static_cast<std::size_t>(std::countr_zero(static_cast<std::uint32_t>(Groesse)));
     if (klasse < frei_.size() && !frei_[klasse].empty()) {
       const std::int32_t anfang = frei_[klasse].back();
       frei_[klasse].pop_back();
       return anfang;
     }
-    const std::size_t n = pool_.size() + static_cast<std::size_t>(Platz);
+    const std::size_t n = pool_.size() + static_cast<std::size_t>(Groesse);
     if (n > pool_.capacity()) pool_.reserve(std::max(n, pool_.capacity() + pool_.capacity() / 2));
     pool_.resize(n);
-    return static_cast<std::int32_t>(n) - Platz;
+    return static_cast<std::int32_t>(n) - Groesse;
   }
-  // Slots of a power-of-two size are taken again; the exact ones of an unpacked index
-  // are not.
-  void GibPlatz(std::int32_t Anfang, std::int32_t Platz) {
-    if (Platz <= 0 || !std::has_single_bit(static_cast<std::uint32_t>(Platz))) return;
-    const auto klasse = static_cast<std::size_t>(std::countr_zero(static_cast<std::uint32_t>(Platz)));
+  // The slot of Groesse entries (a power of two, or 0 for none) at Anfang is free again.
+  void GibPlatz(std::int32_t Anfang, std::int32_t Groesse) {
+    if (Groesse <= 0) return;
+    const auto klasse = static_cast<std::size_t>(std::countr_zero(static_cast<std::uint32_t>(Groesse)));
     if (frei_.size() <= klasse) frei_.resize(klasse + 1);
     frei_[klasse].push_back(Anfang);
   }
