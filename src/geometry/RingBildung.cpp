@@ -51,8 +51,9 @@ class RingBildung {
   };
 
   Kante& V(std::int32_t i) { return vektoren_[static_cast<std::size_t>(i - 1)]; }
-  double R(std::int32_t p) const { return rechts_[static_cast<std::size_t>(p)]; }
-  double H(std::int32_t p) const { return hoch_[static_cast<std::size_t>(p)]; }
+  // The coordinates of point p (0 for a number without a point).
+  double R(std::int32_t p) const { return p >= 1 && p <= punkte_ ? netz_.FPunktArray->Item(p).Rechts : 0.0; }
+  double H(std::int32_t p) const { return p >= 1 && p <= punkte_ ? netz_.FPunktArray->Item(p).Hoch : 0.0; }
   std::int32_t Anderes(const Kante& v, std::int32_t p) const {
     return v.Pkt1 == p ? v.Pkt2 : v.Pkt1;
   }
@@ -96,7 +97,7 @@ class RingBildung {
   TVektorArray& netz_;
   TPolyArray& polys_;
   std::vector<Kante> vektoren_;
-  std::vector<double> rechts_, hoch_;  // by point index
+  std::int32_t punkte_ = 0;  // the points of the network
   // The vectors at a point, those that begin there first: the network's two lists for
   // the point, read in place.
   struct AnPunkt {
@@ -128,13 +129,7 @@ void RingBildung::LadeNetz() {
   std::int32_t maxPkt = punkte;
   for (const PunktVektorIndex* index : {&netz_.FPkt1Array, &netz_.FPkt2Array})
     if (index->Anzahl() > 0) maxPkt = std::max(maxPkt, index->GroessterKey());
-  rechts_.assign(static_cast<std::size_t>(maxPkt) + 1, 0.0);
-  hoch_.assign(static_cast<std::size_t>(maxPkt) + 1, 0.0);
-  for (std::int32_t p = 1; p <= punkte; ++p) {
-    const TPunktArrayPunkt& pt = netz_.FPunktArray->Item(p);
-    rechts_[static_cast<std::size_t>(p)] = pt.Rechts;
-    hoch_[static_cast<std::size_t>(p)] = pt.Hoch;
-  }
+  punkte_ = punkte;
   maxPkt_ = maxPkt;
   winkelAnfang_.assign(static_cast<std::size_t>(maxPkt) + 2, 0);
   for (std::int32_t p = 0; p <= maxPkt; ++p) {
@@ -155,13 +150,11 @@ void RingBildung::SchreibeNetz() {
     v.Rechts = k.Rechts;
     v.StrukturFlag = k.StrukturFlag;
   }
-  // The steps after tracing read the points themselves: the copies of the vectors, their
-  // bearings and the coordinates go now, before the rings' indexes are built.
+  // The copies of the vectors and their bearings go now, before the rings' indexes are
+  // built.
   std::vector<Kante>().swap(vektoren_);
   std::vector<double>().swap(winkel_);
   std::vector<std::int32_t>().swap(winkelAnfang_);
-  std::vector<double>().swap(rechts_);
-  std::vector<double>().swap(hoch_);
 }
 
 // Each connected chain of chords of one arc gets its own copy of the arc record, with
@@ -531,9 +524,6 @@ void RingBildung::VerknuepfeLoecher() {
   const TPolyArray::TBaender baender(polys_);
   const TArray<TPunktTabEintrag>& tab = polys_.PunktTab();
   const double grenze = 2 * netz_.FSnapToleranz;
-  const TPunktArray& punkte = *netz_.FPunktArray;
-  auto rechts = [&](std::int32_t p) { return p >= 1 && p <= punkte.ArrayGr() ? punkte.Item(p).Rechts : 0.0; };
-  auto hoch = [&](std::int32_t p) { return p >= 1 && p <= punkte.ArrayGr() ? punkte.Item(p).Hoch : 0.0; };
   for (std::int32_t k = 1; k <= polys_.ArrayGr(); ++k) {
     const TPolyArrayPoly p = polys_.Item(k);
     if (p.LochIndex != PolyLoch || p.MutterIndex != -1 || p.Ende <= p.Anfang) continue;
@@ -542,13 +532,13 @@ void RingBildung::VerknuepfeLoecher() {
     std::int32_t e = p.Anfang;
     for (; e < p.Ende - 1; ++e) {
       const std::int32_t a = tab.Item(e).Punkt, b = tab.Item(e + 1).Punkt;
-      if (rechts(b) - rechts(a) > grenze || hoch(b) - hoch(a) > grenze) break;
+      if (R(b) - R(a) > grenze || H(b) - H(a) > grenze) break;
     }
     const std::int32_t a = tab.Item(e).Punkt, b = tab.Item(e + 1).Punkt;
-    std::int32_t mutter = polys_.Suche((rechts(a) + rechts(b)) / 2, (hoch(a) + hoch(b)) / 2, false);
+    std::int32_t mutter = polys_.Suche((R(a) + R(b)) / 2, (H(a) + H(b)) / 2, false);
     if (mutter < 0 && p.Anfang + 2 <= p.Ende) {
       const std::int32_t c = tab.Item(p.Anfang + 2).Punkt;
-      mutter = polys_.Suche(rechts(c), hoch(c), false);
+      mutter = polys_.Suche(R(c), H(c), false);
     }
     TPolyArrayPoly q = p;
     q.MutterIndex = mutter < 0 ? -1 : mutter;
