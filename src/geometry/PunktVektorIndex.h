@@ -194,7 +194,11 @@ class PunktVektorIndex {
   // Packs the runs for reading (see above); nothing when already packed.
   void Verdichten() {
     if (gepackt_) return;
-    const std::size_t n = laeufe_.size();
+    // The offsets end after the last point with entries; the dense range grew ahead of
+    // the points and comes back when unpacking.
+    dichteGroesse_ = laeufe_.size();
+    std::size_t n = laeufe_.size();
+    while (n > 0 && laeufe_[n - 1].anzahl == 0) --n;
     std::vector<std::int32_t> start(n + 1, 0);
     for (std::size_t k = 0; k < n; ++k) start[k + 1] = start[k] + laeufe_[k].anzahl;
     std::vector<Eintrag> pool(static_cast<std::size_t>(start[n]));
@@ -253,6 +257,7 @@ class PunktVektorIndex {
     frei_.clear();
     std::vector<std::int32_t>().swap(start_);
     gepackt_ = false;
+    laeufe_.resize(dichteGroesse_);
     BaueFenwick();
   }
 
@@ -354,6 +359,7 @@ class PunktVektorIndex {
   std::vector<std::vector<std::int32_t>> frei_;  // freed slots by size class (log2)
   // Packed: the run of point k is pool_[start_[k], start_[k + 1]).
   std::vector<std::int32_t> start_;
+  std::size_t dichteGroesse_ = 0;  // packed: the size of the dense range to unpack to
   bool gepackt_ = false;
   std::map<std::int32_t, std::vector<Eintrag>> seite_;  // numbers outside the dense range
   std::int32_t gesamt_ = 0;
