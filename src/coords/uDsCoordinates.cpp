@@ -75,10 +75,6 @@ bool Schritte(PJ_CONTEXT* ctx, PJ* von, PJ* nach, std::string& Text) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // A PROJ context without network and log that searches Pfade first.
 pj_ctx* NeuerKontext(const std::vector<std::string>& Pfade) {
   pj_ctx* ctx = proj_context_create();
@@ -97,15 +93,13 @@ pj_ctx* NeuerKontext(const std::vector<std::string>& Pfade) {
 TCoordinateTranslator::TCoordinateTranslator(const std::string& aPathStr1) {
   // The program folder's data comes first; PROJ's own folders stay behind it, since
   // setting a search path replaces them and the EPSG database lives there.
-  std::vector<std::string> pfade;
   std::error_code ec;
-  if (!aPathStr1.empty() && std::filesystem::is_directory(aPathStr1, ec)) pfade.push_back(aPathStr1);
-  if (!pfade.empty()) {
+  if (!aPathStr1.empty() && std::filesystem::is_directory(aPathStr1, ec)) pfade_.push_back(aPathStr1);
+  if (!pfade_.empty()) {
     std::istringstream standard(proj_info().searchpath ? proj_info().searchpath : "");
     for (std::string p; std::getline(standard, p, ':');)
-      if (!p.empty()) pfade.push_back(p);
+      if (!p.empty()) pfade_.push_back(p);
   }
-  pfade_ = pfade;
   ctx_ = NeuerKontext(pfade_);
 }
 

@@ -168,11 +168,11 @@ class PunktVektorIndex {
     --gesamt_;
   }
 
-  // Gives the first entry of vektor under point Key a new other end.
+  // Gives the first entry of vektor under point Key a new other end; in place, packed
+  // or not.
   void SetzeAnderen(std::int32_t Vektor, std::int32_t Key, std::int32_t Anderer) {
-    if (gepackt_) Entpacken();
     if (Dicht(Key)) {
-      const Lauf& l = laeufe_[static_cast<std::size_t>(Key)];
+      const Lauf l = LaufVon(static_cast<std::size_t>(Key));
       for (std::int32_t i = 0; i < l.anzahl; ++i) {
         Eintrag& e = pool_[static_cast<std::size_t>(l.anfang + i)];
         if (e.vektor == Vektor) {

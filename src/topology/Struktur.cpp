@@ -1,9 +1,9 @@
 #include "topology/Struktur.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
-#include <cstring>
 #include <vector>
 
 #include "core/Schriftmetrik.h"
