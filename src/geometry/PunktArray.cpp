@@ -25,6 +25,7 @@ TPunktArray::TPunktArray(std::int32_t BlockSize, double Toleranz)
 
 void TPunktArray::Clear() {
   FOhneIndex = false;
+  FImIndex = 0;
   TStrukturArray::Clear();
   FRechtsIndexArray.Clear();
   FRaster.Clear();
@@ -50,8 +51,26 @@ std::int32_t TPunktArray::EinfuegePosition(double R) const {
 
 std::int32_t TPunktArray::Suche(double Rechts, double Hoch) {
   BaueIndexBeiBedarf();
+  TrageIndexNach();
+  const std::int32_t r = SucheOhnePosition(Rechts, Hoch);
+  return r == 0 ? -EinfuegePosition(Rechts) : r;
+}
+
+std::int32_t TPunktArray::SucheOhnePosition(double Rechts, double Hoch) {
   if (FSnapToleranz != 0.0) return SucheFangend(Rechts, Hoch);
   return SucheExakt(Rechts, Hoch);
+}
+
+// Files the points appended since the easting index was last complete, one by one at
+// the position a search gave when each was new: the order the index would have had,
+// had each been filed on insertion.
+void TPunktArray::TrageIndexNach() {
+  if (FOhneIndex) return;
+  for (std::int32_t i = FImIndex + 1; i <= FArrayGr; ++i) {
+    const double R = FDatenArray.Item(i).Rechts;
+    FRechtsIndexArray.Einfuegen(i, R, EinfuegePosition(R));
+  }
+  FImIndex = FArrayGr;
 }
 
 // The nearest stored point within the tolerance (both coordinate differences and the
@@ -86,7 +105,7 @@ std::int32_t TPunktArray::SucheFangend(double R, double H) {
       ++gleichAuf;
     }
   });
-  if (bester == 0) return -EinfuegePosition(R);
+  if (bester == 0) return 0;
   if (gleichAuf > 1) return SucheFangendLaeufe(R, H);
   if (besteD > 0) FDidSnap = true;
   return bester;
@@ -95,6 +114,7 @@ std::int32_t TPunktArray::SucheFangend(double R, double H) {
 // The snapping search as a walk along the easting index: down from the entry the
 // tolerant bisection finds, then up from the one after it.
 std::int32_t TPunktArray::SucheFangendLaeufe(double R, double H) {
+  TrageIndexNach();
   const double t = FSnapToleranz;
   const std::int32_t start = FRechtsIndexArray.Suche(true, t, R);
   if (start < 0) return start;
@@ -132,7 +152,7 @@ std::int32_t TPunktArray::SucheFangendLaeufe(double R, double H) {
   return bester;
 }
 
-std::int32_t TPunktArray::SucheExakt(double R, double H) const {
+std::int32_t TPunktArray::SucheExakt(double R, double H) {
   std::int32_t gefunden = 0;
   int anzahl = 0;
   FRaster.Suche(R, R, H, H, [&](std::int32_t p) {
@@ -142,14 +162,15 @@ std::int32_t TPunktArray::SucheExakt(double R, double H) const {
       ++anzahl;
     }
   });
-  if (anzahl == 0) return -EinfuegePosition(R);
+  if (anzahl == 0) return 0;
   if (anzahl > 1) return SucheExaktLaeufe(R, H);
   return gefunden;
 }
 
 // Several stored points with exactly these coordinates (SetItem allows it): the first
 // one met walking down from the bisection's entry, then up.
-std::int32_t TPunktArray::SucheExaktLaeufe(double R, double H) const {
+std::int32_t TPunktArray::SucheExaktLaeufe(double R, double H) {
+  TrageIndexNach();
   const std::int32_t n = FRechtsIndexArray.Suche(false, 0.0, R);
   if (n < 0) return n;
   auto passt = [&](std::int32_t pos) {
@@ -170,11 +191,17 @@ std::int32_t TPunktArray::InsertItem(const TPunktArrayPunkt& Punkt) {
     FHochMin = FHochMax = Punkt.Hoch;
   }
   ErweitereBox(Punkt.Rechts, Punkt.Hoch);
-  const std::int32_t r = Suche(Punkt.Rechts, Punkt.Hoch);
+  BaueIndexBeiBedarf();
+  const std::int32_t r = SucheOhnePosition(Punkt.Rechts, Punkt.Hoch);
   if (r > 0) return r;
   FDatenArray.Insert(Punkt);
   FArrayGr = FDatenArray.NumItems();
-  FRechtsIndexArray.Einfuegen(FArrayGr, Punkt.Rechts, -r);
+  // A search that walked the index filed everything before; the new point then goes
+  // where it said. Otherwise the point waits until the index is next needed.
+  if (r < 0) {
+    FRechtsIndexArray.Einfuegen(FArrayGr, Punkt.Rechts, -r);
+    FImIndex = FArrayGr;
+  }
   FRaster.Einfuegen(FArrayGr, Punkt.Rechts, Punkt.Hoch);
   return -FArrayGr;
 }
@@ -188,6 +215,7 @@ void TPunktArray::SetItem(const TPunktArrayPunkt& Punkt, std::int32_t Index) {
     return;
   }
   if (Punkt.Rechts != alt.Rechts) {
+    TrageIndexNach();
     FRechtsIndexArray.Entfernen(Index);
     FRechtsIndexArray.Einfuegen(Index, Punkt.Rechts, EinfuegePosition(Punkt.Rechts));
   }
@@ -208,6 +236,7 @@ void TPunktArray::IndexFreigeben() {
   FRechtsIndexArray = RechtsIndex(FDatenArray.BlockSize());
   FRaster = PunktRaster(FRaster.Zelle());
   FOhneIndex = true;
+  FImIndex = 0;
 }
 
 void TPunktArray::BaueIndexNeu() {
@@ -221,6 +250,7 @@ void TPunktArray::BaueIndexNeu() {
     FRaster.Einfuegen(i, p.Rechts, p.Hoch);
   }
   FRechtsIndexArray.Aufbauen(eintraege);
+  FImIndex = FArrayGr;
 }
 
 void TPunktArray::Umrechnen(double& Rechts, double& Hoch, std::uint8_t Ursprung,

@@ -78,17 +78,23 @@ class TPunktArray : public TStrukturArray<TPunktArrayPunkt> {
                  std::uint8_t Komma) const;
 
  private:
+  // Suche's answer, but 0 for a new point whose position no walk of the index gave.
+  std::int32_t SucheOhnePosition(double R, double H);
   std::int32_t SucheFangend(double R, double H);
-  std::int32_t SucheExakt(double R, double H) const;
+  std::int32_t SucheExakt(double R, double H);
   std::int32_t SucheFangendLaeufe(double R, double H);
-  std::int32_t SucheExaktLaeufe(double R, double H) const;
+  std::int32_t SucheExaktLaeufe(double R, double H);
+  void TrageIndexNach();
   std::int32_t EinfuegePosition(double R) const;
   void BaueIndexNeu();
   void BaueIndexBeiBedarf() {
     if (FOhneIndex) BaueIndexNeu();
   }
 
+  // Filed for points 1..FImIndex only: new points are filed when the index is next
+  // read, since snapping asks the grid and rarely needs the index.
   RechtsIndex FRechtsIndexArray;
+  std::int32_t FImIndex = 0;
   PunktRaster FRaster;
   double FSnapToleranz;
   bool FDidSnap = false;

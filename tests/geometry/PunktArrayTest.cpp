@@ -171,7 +171,8 @@ TEST(TPunktArray, SetItemMovesThePointInBothSearches) {
 
 // Points on a 1 cm lattice with a 1 cm tolerance: many equal eastings, exact repeats and
 // ties at equal distance. Every insertion, search and move must give what the plain
-// index walk gives.
+// index walk gives, also after long runs of insertions alone, which the array files in
+// its easting index only when a tie or a later search needs it.
 TEST(TPunktArray, AgreesWithThePlainIndexWalk) {
   for (double t : {0.0, 0.01, 0.015}) {
     TPunktArray a(100, t);
@@ -181,7 +182,7 @@ TEST(TPunktArray, AgreesWithThePlainIndexWalk) {
     for (int schritt = 0; schritt < 4000; ++schritt) {
       const double R = koord();
       const double H = koord() - 500000.0 + 300000.0;
-      const int op = static_cast<int>(rng() % 10);
+      const int op = schritt % 1000 < 400 ? 0 : static_cast<int>(rng() % 10);
       if (op < 6) {
         ASSERT_EQ(a.InsertItem(P(R, H)), m.Insert(R, H)) << t << " step " << schritt;
       } else if (op < 9 || a.ArrayGr() == 0) {
