@@ -51,9 +51,11 @@ std::int32_t TPunktArray::EinfuegePosition(double R) const {
 
 std::int32_t TPunktArray::Suche(double Rechts, double Hoch) {
   BaueIndexBeiBedarf();
-  TrageIndexNach();
   const std::int32_t r = SucheOhnePosition(Rechts, Hoch);
-  return r == 0 ? -EinfuegePosition(Rechts) : r;
+  if (r != 0) return r;
+  // Only the position of a new point needs the waiting points filed.
+  TrageIndexNach();
+  return -EinfuegePosition(Rechts);
 }
 
 std::int32_t TPunktArray::SucheOhnePosition(double Rechts, double Hoch) {
