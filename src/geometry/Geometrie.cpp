@@ -42,6 +42,17 @@ double Richtungswinkel(double R1, double H1, double R2, double H2) {
   return 270.0 + ArcTanGrad(dR / -dH);
 }
 
+double Peilung(double R1, double H1, double R2, double H2) {
+  // The quadrants as Richtungswinkel takes them, so that the axes and equal points
+  // fall where its angles do.
+  const double dR = R2 - R1;
+  const double dH = H2 - H1;
+  if (dR >= 0 && dH >= 0) return dR == 0 ? 1.0 : dH / (dR + dH);
+  if (dR < 0 && dH >= 0) return dH == 0 ? 2.0 : 1.0 + -dR / (dH - dR);
+  if (dR < 0 && dH < 0) return 2.0 + -dH / (-dR - dH);
+  return 3.0 + dR / (dR - dH);
+}
+
 double AbstandPunktGerade(double R, double H, double R1, double H1, double R2, double H2) {
   const double c = std::abs((R2 - R1) * (H - H1) - (R - R1) * (H2 - H1));
   if (IstGleich(c, 0.0)) return 0.0;

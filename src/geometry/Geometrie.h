@@ -40,6 +40,49 @@ double ArcTanGrad(double X);
 double Strecke(double R1, double H1, double R2, double H2);
 // Direction from P1 to P2 in [0, 360); two equal points give 90.
 double Richtungswinkel(double R1, double H1, double R2, double H2);
+// An increasing function of Richtungswinkel(R1, H1, R2, H2) without trigonometry: a
+// quarter turn per unit, 0 east, 1 north (also for two equal points, like the bearing's
+// 90), 2 west, 3 south, always below 4. Within a quarter it grows at least half as fast
+// as the angle in radians and at most as fast.
+double Peilung(double R1, double H1, double R2, double H2);
+
+// The turn rule of ring tracing: of the candidates' directions A, the one with the
+// smallest turn from direction B, d = A - B (Links: B - A) plus a full turn when A lies
+// on the other side of B; the first one on a tie. Directions are bearings (full turn
+// 360) or Peilung values (full turn 4).
+class TDrehwahl {
+ public:
+  TDrehwahl(double B, bool Links, double Vollwinkel) : b_(B), links_(Links), voll_(Vollwinkel) {}
+  void Pruefe(std::int32_t Kandidat, double A) {
+    double d = links_ ? b_ - A : A - b_;
+    if (links_ ? A > b_ : A < b_) d += voll_;
+    if (!(d >= kSpanne && d <= voll_ - kSpanne)) knapp_ = true;  // also NaN
+    if (bester_ == 0 || d < besterD_) {
+      if (bester_ != 0) zweiterD_ = besterD_;
+      bester_ = Kandidat;
+      besterD_ = d;
+    } else if (!(d >= zweiterD_)) {
+      zweiterD_ = d;
+    }
+  }
+  std::int32_t Bester() const { return bester_; }
+  // Fed with Peilung values: the bearings would choose the same candidate. The bearings
+  // carry rounding errors below 1e-12 degrees; Peilung values that differ by kSpanne
+  // stand for directions at least kSpanne radians (6e-8 degrees) apart. So only turns
+  // closer than that to each other, to no turn or to a full turn can decide otherwise.
+  bool Eindeutig() const { return bester_ != 0 && !knapp_ && zweiterD_ - besterD_ >= kSpanne; }
+
+ private:
+  static constexpr double kSpanne = 1e-9;
+  double b_;
+  bool links_;
+  double voll_;
+  std::int32_t bester_ = 0;
+  double besterD_ = 0.0;
+  double zweiterD_ = 1e300;
+  bool knapp_ = false;
+};
+
 // Distance of (R, H) from the infinite line through P1 and P2; 0 when P1 = P2.
 double AbstandPunktGerade(double R, double H, double R1, double H1, double R2, double H2);
 

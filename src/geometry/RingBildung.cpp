@@ -57,25 +57,25 @@ class RingBildung {
   std::int32_t Anderes(const Kante& v, std::int32_t p) const {
     return v.Pkt1 == p ? v.Pkt2 : v.Pkt1;
   }
-  // The bearing from point p along vector w, the k-th vector at p (An(p)[k] == w; -1:
-  // look it up). The turn rule at a point of n vectors asks for each of them n times,
-  // once per ring through it, so at the points where it chooses (three vectors or more)
-  // each is computed once.
-  double Winkel(std::int32_t w, std::int32_t p, std::int32_t k) {
+  // The direction (Peilung) from point p along vector w, the k-th vector at p (An(p)[k]
+  // == w; -1: look it up). The turn rule at a point of n vectors asks for each of them n
+  // times, once per ring through it, so at the points where it chooses (three vectors
+  // or more) each is computed once.
+  double Richtung(std::int32_t w, std::int32_t p, std::int32_t k) {
     const Kante& v = V(w);
     const std::int32_t fern = Anderes(v, p);
-    if (p < 0 || p > maxPkt_) return Richtungswinkel(R(p), H(p), R(fern), H(fern));
-    const std::int32_t anfang = winkelAnfang_[static_cast<std::size_t>(p)];
-    const std::int32_t platz = winkelAnfang_[static_cast<std::size_t>(p) + 1] - anfang;
+    if (p < 0 || p > maxPkt_) return Peilung(R(p), H(p), R(fern), H(fern));
+    const std::int32_t anfang = richtungAnfang_[static_cast<std::size_t>(p)];
+    const std::int32_t platz = richtungAnfang_[static_cast<std::size_t>(p) + 1] - anfang;
     if (k < 0 && platz > 0) {
       const AnPunkt an = An(p);
       for (std::int32_t i = 0; i < an.Anzahl() && k < 0; ++i)
         if (an[i] == w) k = i;
     }
-    if (k < 0 || k >= platz) return Richtungswinkel(R(p), H(p), R(fern), H(fern));
-    double& w0 = winkel_[static_cast<std::size_t>(anfang + k)];
-    if (std::isnan(w0)) w0 = Richtungswinkel(R(p), H(p), R(fern), H(fern));
-    return w0;
+    if (k < 0 || k >= platz) return Peilung(R(p), H(p), R(fern), H(fern));
+    double& r = richtung_[static_cast<std::size_t>(anfang + k)];
+    if (std::isnan(r)) r = Peilung(R(p), H(p), R(fern), H(fern));
+    return r;
   }
 
   void LadeNetz();
@@ -112,10 +112,10 @@ class RingBildung {
     return {netz_.FPkt1Array.Block(p), netz_.FPkt2Array.Block(p)};
   }
   std::int32_t maxPkt_ = 0;  // the largest point number with coordinates or vectors
-  // The bearings along the vectors at each point of three vectors or more, in the order
-  // of An(p), from winkel_[winkelAnfang_[p]] (NaN: not yet computed).
-  std::vector<std::int32_t> winkelAnfang_;
-  std::vector<double> winkel_;
+  // The directions along the vectors at each point of three vectors or more, in the
+  // order of An(p), from richtung_[richtungAnfang_[p]] (NaN: not yet computed).
+  std::vector<std::int32_t> richtungAnfang_;
+  std::vector<double> richtung_;
 };
 
 void RingBildung::LadeNetz() {
@@ -131,12 +131,12 @@ void RingBildung::LadeNetz() {
     if (index->Anzahl() > 0) maxPkt = std::max(maxPkt, index->GroessterKey());
   punkte_ = punkte;
   maxPkt_ = maxPkt;
-  winkelAnfang_.assign(static_cast<std::size_t>(maxPkt) + 2, 0);
+  richtungAnfang_.assign(static_cast<std::size_t>(maxPkt) + 2, 0);
   for (std::int32_t p = 0; p <= maxPkt; ++p) {
     const std::int32_t grad = An(p).Anzahl();
-    winkelAnfang_[static_cast<std::size_t>(p) + 1] = winkelAnfang_[static_cast<std::size_t>(p)] + (grad >= 3 ? grad : 0);
+    richtungAnfang_[static_cast<std::size_t>(p) + 1] = richtungAnfang_[static_cast<std::size_t>(p)] + (grad >= 3 ? grad : 0);
   }
-  winkel_.assign(static_cast<std::size_t>(winkelAnfang_.back()), std::numeric_limits<double>::quiet_NaN());
+  richtung_.assign(static_cast<std::size_t>(richtungAnfang_.back()), std::numeric_limits<double>::quiet_NaN());
 }
 
 void RingBildung::SchreibeNetz() {
@@ -150,11 +150,11 @@ void RingBildung::SchreibeNetz() {
     v.Rechts = k.Rechts;
     v.StrukturFlag = k.StrukturFlag;
   }
-  // The copies of the vectors and their bearings go now, before the rings' indexes are
-  // built.
+  // The copies of the vectors and their directions go now, before the rings' indexes
+  // are built.
   std::vector<Kante>().swap(vektoren_);
-  std::vector<double>().swap(winkel_);
-  std::vector<std::int32_t>().swap(winkelAnfang_);
+  std::vector<double>().swap(richtung_);
+  std::vector<std::int32_t>().swap(richtungAnfang_);
 }
 
 // Each connected chain of chords of one arc gets its own copy of the arc record, with
@@ -258,23 +258,26 @@ RingBildung::Wahl RingBildung::Drehregel(std::int32_t p, std::int32_t vorher,
   if (anzahl == 0) return {0, PolyFehlerKeinWeg};
   if (anzahl == 1) return {0, PolyFehlerOffenesEnde};
   if (anzahl == 2) return andere != 0 ? Wahl{andere, 0} : Wahl{0, PolyFehlerKeinWeg};
-  // The bearing back to the previous point: that of the arriving vector from here.
-  const bool zurueck = ankommend > 0 && static_cast<std::size_t>(ankommend) <= vektoren_.size() &&
-                       Anderes(V(ankommend), p) == vorher;
-  const double b = zurueck ? Winkel(ankommend, p, -1) : Richtungswinkel(R(p), H(p), R(vorher), H(vorher));
-  std::int32_t bester = 0;
-  double besterWinkel = 0.0;
-  for (std::int32_t k = 0; k < an.Anzahl(); ++k) {
-    const std::int32_t w = an[k];
-    const Kante& v = V(w);
-    if (w == ankommend || v.StrukturFlag < 0 || (!schliessen && v.StrukturFlag == 0)) continue;
-    const double a = Winkel(w, p, k);
-    double d = rueckwaerts ? b - a : a - b;
-    if (rueckwaerts ? a > b : a < b) d += 360.0;
-    if (bester == 0 || d < besterWinkel) {
-      bester = w;
-      besterWinkel = d;
+  auto kandidat = [&](std::int32_t w) {
+    const std::int8_t f = V(w).StrukturFlag;
+    return w != ankommend && f >= 0 && (schliessen || f != 0);
+  };
+  // The directions are compared without trigonometry. Only where two of them, or one
+  // and the way back to the previous point, are too close for that to stand for the
+  // bearings do the bearings decide, as they always did.
+  TDrehwahl wahl(Peilung(R(p), H(p), R(vorher), H(vorher)), rueckwaerts, 4.0);
+  for (std::int32_t k = 0; k < an.Anzahl(); ++k)
+    if (kandidat(an[k])) wahl.Pruefe(an[k], Richtung(an[k], p, k));
+  std::int32_t bester = wahl.Bester();
+  if (bester != 0 && !wahl.Eindeutig()) {
+    TDrehwahl genau(Richtungswinkel(R(p), H(p), R(vorher), H(vorher)), rueckwaerts, 360.0);
+    for (std::int32_t k = 0; k < an.Anzahl(); ++k) {
+      const std::int32_t w = an[k];
+      if (!kandidat(w)) continue;
+      const std::int32_t fern = Anderes(V(w), p);
+      genau.Pruefe(w, Richtungswinkel(R(p), H(p), R(fern), H(fern)));
     }
+    bester = genau.Bester();
   }
   if (bester == 0) return {0, PolyFehlerKeinWeg};
   return {bester, 0};

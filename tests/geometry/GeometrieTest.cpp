@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 using namespace parzella;
 
@@ -21,6 +23,99 @@ TEST(Geometrie, RichtungswinkelCountsCounterclockwiseFromEast) {
   // The axis directions are exact, not merely close.
   EXPECT_EQ(Richtungswinkel(0, 0, -1, 0), 180.0);
   EXPECT_EQ(Richtungswinkel(0, 0, 0, -1), 270.0);
+}
+
+TEST(Geometrie, PeilungOrdersDirectionsAsTheBearing) {
+  // The axes and equal points fall where the bearing's angles do.
+  EXPECT_EQ(Peilung(5, 5, 6, 5), 0.0);
+  EXPECT_EQ(Peilung(5, 5, 5, 6), 1.0);
+  EXPECT_EQ(Peilung(5, 5, 5, 5), 1.0);
+  EXPECT_EQ(Peilung(5, 5, 4, 5), 2.0);
+  EXPECT_EQ(Peilung(5, 5, 5, 4), 3.0);
+  EXPECT_DOUBLE_EQ(Peilung(0, 0, 1, 1), 0.5);
+  EXPECT_DOUBLE_EQ(Peilung(0, 0, 1, -1), 3.5);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int i = 0; i < 10000; ++i) {
+    const double a1 = u(rng), a2 = u(rng), b1 = u(rng), b2 = u(rng);
+    const double wa = Richtungswinkel(0, 0, a1, a2), wb = Richtungswinkel(0, 0, b1, b2);
+    if (std::abs(wa - wb) > 1e-9) EXPECT_EQ(wa < wb, Peilung(0, 0, a1, a2) < Peilung(0, 0, b1, b2));
+  }
+}
+
+// The turn rule fed with Peilung values either chooses what the bearings choose or
+// says that it cannot vouch for it, also for directions that tie or nearly tie with
+// each other or with the way back, at national grid coordinates.
+TEST(Geometrie, DrehwahlChoosesAsTheBearingsOrDefers) {
+  // The turn rule as it compares bearings: the smallest turn, the first one on a tie.
+  auto nachWinkeln = [](double b, const std::vector<double>& a, bool links) {
+    std::int32_t bester = 0;
+    double besterWinkel = 0.0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      double d = links ? b - a[k] : a[k] - b;
+      if (links ? a[k] > b : a[k] < b) d += 360.0;
+      if (bester == 0 || d < besterWinkel) {
+        bester = static_cast<std::int32_t>(k + 1);
+        besterWinkel = d;
+      }
+    }
+    return bester;
+  };
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::uniform_int_distribution<int> art(0, 5);
+  const double R = 612345.678, H = 5234567.891;
+  int eindeutig = 0, allgemein = 0;
+  for (int fall = 0; fall < 200000; ++fall) {
+    std::vector<std::pair<double, double>> enden;
+    const double laenge = fall % 3 == 0 ? 1e-3 : 50.0;
+    auto zufall = [&] { return std::pair{R + laenge * u(rng), H + laenge * u(rng)}; };
+    const auto vorher = zufall();
+    const int n = 3 + fall % 4;
+    bool knapp = false;
+    for (int k = 0; k < n; ++k) {
+      const int a = art(rng);
+      if (a == 0 && !enden.empty()) {
+        enden.push_back(enden[rng() % enden.size()]);  // the same direction again
+        knapp = true;
+      } else if (a == 1) {
+        // Almost the direction of the way back or of an earlier candidate.
+        const auto& ziel = enden.empty() || rng() % 2 ? vorher : enden.back();
+        if (rng() % 2) {
+          const double f = 1 + u(rng) * 1e-3;
+          enden.push_back({R + (ziel.first - R) * f + u(rng) * 1e-9, H + (ziel.second - H) * f});
+        } else {
+          enden.push_back({std::nextafter(ziel.first, u(rng) * 1e7), ziel.second});  // one unit of rounding
+        }
+        knapp = true;
+      } else if (a == 2) {
+        enden.push_back({R + (rng() % 3 - 1.0) * laenge, H + (rng() % 3 - 1.0) * laenge});  // axes, the point
+        knapp = true;
+      } else {
+        enden.push_back(zufall());
+      }
+    }
+    for (bool links : {false, true}) {
+      std::vector<double> winkel;
+      TDrehwahl wahl(Peilung(R, H, vorher.first, vorher.second), links, 4.0);
+      for (std::size_t k = 0; k < enden.size(); ++k) {
+        winkel.push_back(Richtungswinkel(R, H, enden[k].first, enden[k].second));
+        wahl.Pruefe(static_cast<std::int32_t>(k + 1), Peilung(R, H, enden[k].first, enden[k].second));
+      }
+      const std::int32_t soll = nachWinkeln(Richtungswinkel(R, H, vorher.first, vorher.second), winkel, links);
+      if (wahl.Eindeutig()) {
+        ++eindeutig;
+        ASSERT_EQ(wahl.Bester(), soll) << "Fall " << fall << (links ? " links" : " rechts");
+      }
+      if (!knapp) {
+        ++allgemein;
+        if (!wahl.Eindeutig()) ADD_FAILURE() << "Fall " << fall << ": allgemeine Richtungen nicht eindeutig";
+      }
+    }
+  }
+  // Both kinds of case occurred.
+  EXPECT_GT(eindeutig, 100000);
+  EXPECT_GT(allgemein, 10000);
 }
 
 TEST(Geometrie, EpsilonDecidesEqualityAndZeroCrossProducts) {
