@@ -93,18 +93,32 @@ std::string FloatToStrKomma(double Wert, int Stellen, char Komma) {
   // Every coordinate of a drawing passes through here, so the digits are assembled in
   // fixed buffers on the stack; only the result is a string (short enough to stay in
   // the string itself).
-  // Exact decimal digits of the value: d[0] d[1] ... times 10^(exp - i). Sixty digits
-  // hold the whole expansion of every double of coordinate size.
+  // Decimal digits of the value: d[0] d[1] ... times 10^(exp - i).
   char buf[96];
-  const auto ende = std::to_chars(buf, buf + sizeof buf - 1, betrag, std::chars_format::scientific, 60).ptr;
-  *ende = '\0';
   char ziffern[64];
   int anzahl = 0;
-  const char* p = buf;
-  for (; *p && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9' && anzahl < 64) ziffern[anzahl++] = *p;
-  int exp = std::atoi(p + 1);
-  if (betrag == 0.0) exp = 0;
+  int exp = 0;
+  auto zerlege = [&](int Genauigkeit) {
+    const auto ende = Genauigkeit < 0
+                          ? std::to_chars(buf, buf + sizeof buf - 1, betrag, std::chars_format::scientific).ptr
+                          : std::to_chars(buf, buf + sizeof buf - 1, betrag, std::chars_format::scientific,
+                                          Genauigkeit).ptr;
+    *ende = '\0';
+    anzahl = 0;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+      if (*p >= '0' && *p <= '9' && anzahl < 64) ziffern[anzahl++] = *p;
+    exp = betrag == 0.0 ? 0 : std::atoi(p + 1);
+  };
+  // The shortest digits that read back as the value round to ten digits or fewer as its
+  // exact digits do: they lie within a unit of the seventeenth digit of the value, and a
+  // rounding boundary between the two would be a shorter such number. Except where they
+  // are the boundary itself, a five just past the last kept place: then the exact digits
+  // decide which side the value lies on, and a tie rounds away from zero. Sixty digits
+  // hold the whole expansion of every double of coordinate size.
+  zerlege(-1);
+  const int fuenf = std::min(10, exp + 1 + Stellen);
+  if (fuenf >= 0 && anzahl == fuenf + 1 && ziffern[fuenf] == '5') zerlege(60);
 
   if (exp >= 10) {
     // More than 10 digits before the point: exponent notation (never a coordinate).

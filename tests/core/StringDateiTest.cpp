@@ -167,6 +167,16 @@ TEST(Zahlen, FloatToStrKommaWritesEveryNumberAsTheStringVersionDid) {
     // Half of them on the grid of a delivery's coordinates, half-way values included.
     werte.push_back(i % 2 ? w : std::round(w * 2000.0) / 2000.0);
   }
+  // Powers of ten, which a value may lie just below or above, and exact ties with their
+  // neighbours one unit of rounding away, at every magnitude of a drawing.
+  for (int e = -7; e <= 10; ++e) {
+    const double zehner = std::pow(10.0, e);
+    for (double w : {zehner, std::nextafter(zehner, 0.0), std::nextafter(zehner, 1e300)}) werte.push_back(w);
+  }
+  for (int i = 0; i < 5000; ++i) {
+    const double tie = static_cast<double>(rng() % 2000000000) / static_cast<double>(1 << (1 + rng() % 12));
+    for (double w : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)}) werte.push_back(w);
+  }
   for (double w : werte)
     for (int s : {0, 1, 2, 3, 4, 6, 9, 18})
       ASSERT_EQ(FloatToStrKomma(w, s, '.'), AlteFormatierung(w, s, '.')) << w << " " << s;
