@@ -589,8 +589,8 @@ std::int32_t THauptModell::AnzahlThreads() const {
 // The communities of the selection. With more than one thread, workers read and form
 // units, reading one at a time in the order of the selection, while the driver writes
 // the finished ones in that order; every output, the protocol and the ID counters are
-// the same as with one thread. At most one unit more than there are workers is in
-// flight besides the one being written, so memory stays bounded.
+// the same as with one thread. No more units than workers are in memory, the one being
+// written included, so memory stays bounded.
 void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
   const std::int32_t n = KGAuswahl.NumItems();
   std::vector<std::unique_ptr<TStufen>> arbeiterStufen;
@@ -600,7 +600,11 @@ void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
       if (!a) break;
       arbeiterStufen.push_back(std::move(a));
     }
-  const std::size_t imFlussMax = arbeiterStufen.size() + 1;
+  // As many units as threads, the one being written included: while the driver writes,
+  // one worker waits, so that no more threads run than the run was given, and no more
+  // units are in memory. Reading one unit after another is what bounds the pace, and
+  // a further unit in flight would gain no time.
+  const std::size_t imFlussMax = std::max<std::size_t>(arbeiterStufen.size(), 1);
 
   // The order of reading: the reader and the sheet analysis serve one unit at a time,
   // and the reader's running totals follow the selection.

@@ -352,6 +352,10 @@ bool TTopologieStufen::WeiseSonstigeGrenzenZu(const TStufenKontext&) { return !Z
 
 void TTopologieStufen::NetzFreigeben() {
   if (einheit_ && einheit_->Struktur) einheit_->Struktur->NetzFreigeben();
+  // The network is the largest part of a unit: its room goes back to the system now,
+  // not when the unit is written, so that the next unit read on another thread does
+  // not come on top of it.
+  GibSpeicherZurueck();
 }
 
 void TTopologieStufen::PunktIndexFreigeben() {
