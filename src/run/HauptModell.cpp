@@ -710,8 +710,7 @@ void THauptModell::FormeEinheit(TStufen& St, TEinheitImFluss& U, bool NetzFreige
   try {
     St.NimmEinheit(std::move(U.Daten));
     if (NetzFreigeben) St.PunktIndexFreigeben();
-    BildeFlaechen(St, U);
-    if (NetzFreigeben) St.NetzFreigeben();
+    BildeFlaechen(St, U, NetzFreigeben);
   } catch (const std::exception&) {
     U.Fehler = std::current_exception();
   }
@@ -800,7 +799,7 @@ TStufenKontext THauptModell::Kontext(const std::string& Einheit, bool Markiert) 
   return k;
 }
 
-void THauptModell::BildeFlaechen(TStufen& St, TEinheitImFluss& U) {
+void THauptModell::BildeFlaechen(TStufen& St, TEinheitImFluss& U, bool NetzFreigeben) {
   const TStufenKontext k = Kontext(U.Einheit, U.Markiert);
 
   Protokolliere("Plausibiliätsprüfung Punkte:");
@@ -838,6 +837,7 @@ void THauptModell::BildeFlaechen(TStufen& St, TEinheitImFluss& U) {
     Protokolliere("Strukturfehler aufgetreten!");
     U.KeineTF = true;
   }
+  if (NetzFreigeben) St.NetzFreigeben();
   Protokolliere("ermittle GrundstücksID");
   if (!U.Zeit("ErmittleGSTID", [&] { return St.ErmittleGSTID(k); })) {
     U.FehlerGST = true;

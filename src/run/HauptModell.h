@@ -234,7 +234,9 @@ class THauptModell {
   void FormeEinheit(TStufen& St, TEinheitImFluss& U, bool NetzFreigeben);
   void SchreibeEinheit(TEinheitImFluss& U, bool Freigeben);
   // The forming stages with their protocol lines; faults go to the unit.
-  void BildeFlaechen(TStufen& St, TEinheitImFluss& U);
+  // NetzFreigeben: the network goes once the areas are formed; identifying them needs
+  // only the areas.
+  void BildeFlaechen(TStufen& St, TEinheitImFluss& U, bool NetzFreigeben);
   void GleicheGDBAb(const TStufenKontext& k);
   void UmbildeEinheit();
   void BildePGLauf();

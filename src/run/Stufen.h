@@ -108,8 +108,8 @@ class TStufen {
   virtual void ErmittleKGID(const TStufenKontext&) {}
   virtual bool ErmittleNFID(const TStufenKontext&) { return true; }
   virtual bool WeiseSonstigeGrenzenZu(const TStufenKontext&) { return true; }
-  // The unit is formed: what only forming needed may be given back while it waits to
-  // be written.
+  // The unit's areas are formed: the network, which only forming needed, may be given
+  // back while the areas are identified and the unit waits to be written.
   virtual void NetzFreigeben() {}
   // The unit is read: the indexes that merge arriving points may be given back.
   virtual void PunktIndexFreigeben() {}
