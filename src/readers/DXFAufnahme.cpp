@@ -122,20 +122,22 @@ void TDXFAufnahme::PufferSchreiben(const std::string& KG, const std::string& Lay
   Beendet();
 }
 
-void TDXFAufnahme::SpieleAb(TDXFPuffer& Ziel) const {
+void TDXFAufnahme::SpieleAb(TDXFPuffer& Ziel) {
   if (!bloecke_.empty()) {
     ZSTD_DCtx* d = Kontexte().Entpacker();
     std::string block;
-    for (const TBlock& b : bloecke_) {
+    for (TBlock& b : bloecke_) {
       block.resize(b.Laenge);
       const std::size_t n = ZSTD_decompressDCtx(d, block.data(), block.size(), b.Daten.data(), b.Daten.size());
       if (ZSTD_isError(n) || n != b.Laenge)
         throw EFehler(std::string("Die Aufnahme der DXF-Elemente ist beschädigt: ") +
                       (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "falsche Länge"));
+      std::string().swap(b.Daten);
       SpieleBlockAb(block, Ziel);
     }
   }
   SpieleBlockAb(offen_, Ziel);
+  Leere();
 }
 
 void TDXFAufnahme::SpieleBlockAb(std::string_view Daten, TDXFPuffer& Ziel) {

@@ -26,8 +26,9 @@ class TDXFAufnahme : public TDXFPuffer {
   void TagSetzen(std::int32_t a, std::int32_t b, const std::string& TagA, const std::string& TagB) override;
   void PufferSchreiben(const std::string& KG, const std::string& Layer) override;
 
-  // Every call since the last Leere, in order, into Ziel.
-  void SpieleAb(TDXFPuffer& Ziel) const;
+  // Every call since the last Leere, in order, into Ziel; the recording is empty
+  // afterwards, each block given back as soon as it is played.
+  void SpieleAb(TDXFPuffer& Ziel);
   // nullptr: record; else every call goes to Ziel at once.
   void Durchreichen(TDXFPuffer* Ziel) { ziel_ = Ziel; }
   void Leere();

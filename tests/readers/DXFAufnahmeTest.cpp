@@ -48,23 +48,29 @@ TEST(DXFAufnahme, PlaysBackEveryCallInOrder) {
   EXPECT_TRUE(a.Leer());
   Elemente(a);
   EXPECT_FALSE(a.Leer());
+  TDXFAufnahme einheit;
+  Elemente(einheit);
   Protokoll gespielt;
   a.SpieleAb(gespielt);
   EXPECT_EQ(gespielt.aufrufe, direkt.aufrufe);
+  // Played back, the recording is empty.
+  EXPECT_TRUE(a.Leer());
+  Protokoll nochmal;
+  a.SpieleAb(nochmal);
+  EXPECT_TRUE(nochmal.aufrufe.empty());
 
-  // Complete and moved with its unit, it plays the same; twice as well.
-  TDXFAufnahme einheit = std::move(a);
-  einheit.Abschliessen();
-  for (int mal = 0; mal < 2; ++mal) {
-    Protokoll p;
-    einheit.SpieleAb(p);
-    ASSERT_EQ(p.aufrufe, direkt.aufrufe);
-  }
+  // Complete and moved with its unit, it plays the same.
+  TDXFAufnahme bewegt = std::move(einheit);
+  bewegt.Abschliessen();
+  Protokoll p;
+  bewegt.SpieleAb(p);
+  ASSERT_EQ(p.aufrufe, direkt.aufrufe);
 
-  einheit.Leere();
-  EXPECT_TRUE(einheit.Leer());
+  Elemente(bewegt);
+  bewegt.Leere();
+  EXPECT_TRUE(bewegt.Leer());
   Protokoll leer;
-  einheit.SpieleAb(leer);
+  bewegt.SpieleAb(leer);
   EXPECT_TRUE(leer.aufrufe.empty());
 }
 
