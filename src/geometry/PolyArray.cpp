@@ -421,10 +421,12 @@ void TPolyArray::BerechneKandidaten(bool NichtAussen) {
   const double H = SuchHoch;
   const double t = SuchToleranz > 0 ? SuchToleranz : 0.0;
   const double startKey = R - t;
-  std::vector<std::int32_t> treffer;
+  treffer_.clear();
   const TBox q = NichtAussen ? TBox{R, H, R, H} : TBox{R - t, H - t, R + t, H + t};
   FBaum.Suche(q, [&](std::int32_t i) {
-    if (!FRechtsIndexArray.Enthaelt(i) || !(FRechtsIndexArray.KeyVon(i) >= startKey)) return;
+    if (!FRechtsIndexArray.Enthaelt(i)) return;
+    const auto [key, rang] = FRechtsIndexArray.Stelle(i);
+    if (!(key >= startKey)) return;
     const TPolyArrayPoly& p = FDatenArray.Item(i);
     bool drin = false;
     if (NichtAussen)
@@ -432,11 +434,14 @@ void TPolyArray::BerechneKandidaten(bool NichtAussen) {
     else
       drin = IstGeschlossen(p) && p.RechtsMin - t < R && R < p.RechtsMax + t &&
              p.HochMin - t < H && H < p.HochMax + t;
-    if (drin) treffer.push_back(i);
+    if (drin) treffer_.push_back({key, rang, i});
   });
-  std::sort(treffer.begin(), treffer.end(),
-            [&](std::int32_t a, std::int32_t b) { return FRechtsIndexArray.Vor(a, b); });
-  for (std::int32_t i : treffer) InsertErgebnisItem(i);
+  // In index order, as RechtsIndex::Vor compares, from the places read once per hit.
+  std::sort(treffer_.begin(), treffer_.end(), [](const TTreffer& a, const TTreffer& b) {
+    if (a.Key != b.Key) return a.Key < b.Key;
+    return a.Rang < b.Rang;
+  });
+  for (const TTreffer& h : treffer_) InsertErgebnisItem(h.Index);
   SuchPos = FRechtsIndexArray.Anzahl() + 1;
 }
 

@@ -146,6 +146,14 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   TPunktArray* FPunktArray = nullptr;
   bool FIstBereinigt = false;
   std::uint8_t FFehler = 0;
+  // The hits of the running candidate search with their place in the easting index,
+  // kept between searches for its room.
+  struct TTreffer {
+    double Key;
+    std::uint64_t Rang;
+    std::int32_t Index;
+  };
+  std::vector<TTreffer> treffer_;
   // The running candidate search.
   std::int32_t SuchPos = 1;
   double SuchRechts = 0.0;

@@ -54,6 +54,11 @@ class RechtsIndex {
   double KeyVon(std::int32_t Index) const { return satz_[static_cast<std::size_t>(Index - 1)].key; }
   // The current position of record Index's entry (it must have one).
   std::int32_t Position(std::int32_t Index) const;
+  // Key and rank of record Index's entry (it must have one): what Vor compares.
+  std::pair<double, std::uint64_t> Stelle(std::int32_t Index) const {
+    const Satz& s = satz_[static_cast<std::size_t>(Index - 1)];
+    return {s.key, s.rang};
+  }
   // True when record a's entry comes before record b's.
   bool Vor(std::int32_t a, std::int32_t b) const {
     const Satz& sa = satz_[static_cast<std::size_t>(a - 1)];
