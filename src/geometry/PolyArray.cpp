@@ -545,12 +545,19 @@ bool TPolyArray::InnererSchnittpunkt(std::int32_t PolyIndex, double& Rechts,
   const std::int32_t A = poly.Anfang;
   const std::int32_t E = poly.Ende;
   if (E - A < 3) return false;
+  if (FPunktArray == nullptr) throw EFehler("Dem Polygonarray ist kein Punktarray zugeordnet!");
   const std::int32_t n = E - A + 1;  // entries
-  std::vector<std::int32_t> nr(static_cast<std::size_t>(n));
-  std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+  // The ring's points, in buffers kept between rings.
+  std::vector<std::int32_t>& nr = schnittNr_;
+  std::vector<double>& x = schnittX_;
+  std::vector<double>& y = schnittY_;
+  nr.resize(static_cast<std::size_t>(n));
+  x.resize(static_cast<std::size_t>(n));
+  y.resize(static_cast<std::size_t>(n));
   for (std::int32_t k = 0; k < n; ++k) {
-    nr[static_cast<std::size_t>(k)] = FPunktTab.Item(A + k).Punkt;
-    const TPunktArrayPunkt& p = Punkt(A + k);
+    const std::int32_t punkt = FPunktTab.Item(A + k).Punkt;
+    nr[static_cast<std::size_t>(k)] = punkt;
+    const TPunktArrayPunkt& p = FPunktArray->Item(punkt);
     x[static_cast<std::size_t>(k)] = p.Rechts;
     y[static_cast<std::size_t>(k)] = p.Hoch;
   }
@@ -579,8 +586,20 @@ bool TPolyArray::InnererSchnittpunkt(std::int32_t PolyIndex, double& Rechts,
     }
   };
   if (segmente <= 32) {
-    for (std::int32_t i = 0; i <= n - 4 && bestI < 0; ++i)
-      for (std::int32_t j = i + 2; j <= n - 2 && bestI < 0; ++j) merke(i, j);
+    // Segments whose boxes lie a millimetre apart cannot cross, and the cross products
+    // cannot say so either: their rounding stays below a micrometre at any coordinate
+    // of a drawing. Such pairs are passed over.
+    constexpr double kAbstand = 1e-3;
+    for (std::int32_t i = 0; i <= n - 4 && bestI < 0; ++i) {
+      const double x0 = std::min(X(i), X(i + 1)) - kAbstand, x1 = std::max(X(i), X(i + 1)) + kAbstand;
+      const double y0 = std::min(Y(i), Y(i + 1)) - kAbstand, y1 = std::max(Y(i), Y(i + 1)) + kAbstand;
+      for (std::int32_t j = i + 2; j <= n - 2 && bestI < 0; ++j) {
+        if (std::max(X(j), X(j + 1)) < x0 || std::min(X(j), X(j + 1)) > x1 || std::max(Y(j), Y(j + 1)) < y0 ||
+            std::min(Y(j), Y(j + 1)) > y1)
+          continue;
+        merke(i, j);
+      }
+    }
   } else {
     std::vector<std::int32_t> ordnung(static_cast<std::size_t>(segmente));
     for (std::int32_t s = 0; s < segmente; ++s) ordnung[static_cast<std::size_t>(s)] = s;

@@ -154,6 +154,9 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
     std::int32_t Index;
   };
   std::vector<TTreffer> treffer_;
+  // The points of the ring InnererSchnittpunkt checks, kept between rings for their room.
+  mutable std::vector<std::int32_t> schnittNr_;
+  mutable std::vector<double> schnittX_, schnittY_;
   // The running candidate search.
   std::int32_t SuchPos = 1;
   double SuchRechts = 0.0;

@@ -301,12 +301,16 @@ TEST(TPolyArray, SelfCrossingRingsAreFound) {
   EXPECT_FALSE(f.polys.InnererSchnittpunkt(
       f.Ring({{20, 0}, {20, 2}, {21, 1}, {22, 2}, {22, 0}, {21, 1}}), R, H));
 
-  // Long random rings: the sweep reports the same first crossing as every pair in order.
+  // Random rings, long ones (swept) and short ones (pairs whose boxes lie apart passed
+  // over), also at national grid coordinates: the same first crossing as every pair in
+  // order.
   std::mt19937 rng(9);
-  for (int runde = 0; runde < 30; ++runde) {
+  for (int runde = 0; runde < 90; ++runde) {
     std::vector<Ecke> ecken;
-    for (int i = 0; i < 60; ++i)
-      ecken.push_back({100.0 + static_cast<double>(rng() % 1000) / 10, static_cast<double>(rng() % 1000) / 10});
+    const int anzahl = runde % 3 == 0 ? 60 : 5 + runde % 27;
+    const double r0 = runde % 2 ? 612345.0 : 100.0, h0 = runde % 2 ? 5234567.0 : 0.0;
+    for (int i = 0; i < anzahl; ++i)
+      ecken.push_back({r0 + static_cast<double>(rng() % 1000) / 10, h0 + static_cast<double>(rng() % 1000) / 10});
     const std::int32_t r = f.Ring(ecken);
     const TPolyArrayPoly& p = f.polys.Item(r);
     bool erwartet = false;
