@@ -558,6 +558,8 @@ struct THauptModell::TEinheitImFluss {
   // Protocol lines of reading and forming, added when the unit is written.
   std::vector<std::string> Zeilen;
   std::unique_ptr<TEinheitsDaten> Daten;
+  // Called once the unit's network is released (or forming ends without it).
+  std::function<void()> NetzFrei;
   // Reading or forming failed; the unit is reported when its turn comes.
   std::exception_ptr Fehler;
   bool Markiert = false;
@@ -587,10 +589,10 @@ std::int32_t THauptModell::AnzahlThreads() const {
 }
 
 // The communities of the selection. With more than one thread, workers read and form
-// units, reading one at a time in the order of the selection, while the driver writes
-// the finished ones in that order; every output, the protocol and the ID counters are
-// the same as with one thread. No more units than workers are in memory, the one being
-// written included, so memory stays bounded.
+// units in the order of the selection, while the driver writes the finished ones in
+// that order; every output, the protocol and the ID counters are the same as with one
+// thread. No more units than workers are in memory, the one being written included,
+// and only one network at a time, so memory stays bounded.
 void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
   const std::int32_t n = KGAuswahl.NumItems();
   std::vector<std::unique_ptr<TStufen>> arbeiterStufen;
@@ -607,28 +609,35 @@ void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
   const std::size_t imFlussMax = std::max<std::size_t>(arbeiterStufen.size(), 1);
 
   // The order of reading: the reader and the sheet analysis serve one unit at a time,
-  // and the reader's running totals follow the selection.
+  // and the reader's running totals follow the selection. A unit's turn ends when its
+  // network is released after the areas are formed (or its forming ends without): the
+  // network is the largest part of a unit, and the next one's is built only then.
+  // Identifying and writing the unit overlap the next one's reading.
   struct TLeseReihe {
     std::mutex Sperre;
     std::condition_variable Signal;
     std::int32_t Naechste = 1;
     bool Ende = false;
+
+    // Ends unit Nummer's turn; nothing when it has ended already.
+    void Weiter(std::int32_t Nummer) {
+      {
+        std::lock_guard<std::mutex> l(Sperre);
+        if (Naechste != Nummer) return;
+        ++Naechste;
+      }
+      Signal.notify_all();
+    }
   } reihe;
   auto lies = [this, &reihe](TStufen& St, TEinheitImFluss& U, std::int32_t Nummer) {
-    std::unique_lock<std::mutex> l(reihe.Sperre);
-    reihe.Signal.wait(l, [&] { return reihe.Ende || reihe.Naechste == Nummer; });
-    if (reihe.Ende) {
-      U.Fehler = std::make_exception_ptr(EFehler("Der Lauf wurde beendet."));
-      return;
-    }
-    // The next unit's turn comes whatever happens to this one.
-    struct TWeiter {
-      TLeseReihe& r;
-      ~TWeiter() {
-        ++r.Naechste;
-        r.Signal.notify_all();
+    {
+      std::unique_lock<std::mutex> l(reihe.Sperre);
+      reihe.Signal.wait(l, [&] { return reihe.Ende || reihe.Naechste == Nummer; });
+      if (reihe.Ende) {
+        U.Fehler = std::make_exception_ptr(EFehler("Der Lauf wurde beendet."));
+        return;
       }
-    } weiter{reihe};
+    }
     U.Zeit("LiesEinheit",
            [&] { LiesEinheit(St, U, {"", "bearbeite KG:", U.Einheit}, [&] { St.LadeKG(U.Einheit, Format); }); });
   };
@@ -672,9 +681,17 @@ void THauptModell::BearbeiteKGListe(const TKGAuswahl& KGAuswahl) {
       u->Messen = !stufenZeitenDatei_.empty();
       if (arbeiter.Anzahl() == 0) {
         lies(*stufen_, *u, begonnen);
+        reihe.Weiter(begonnen);
         FormeEinheit(*stufen_, *u, true);
       } else {
-        u->Geformt = arbeiter.Gib([&lies, p = u.get(), nummer = begonnen, this](TStufen& St) {
+        u->Geformt = arbeiter.Gib([&lies, &reihe, p = u.get(), nummer = begonnen, this](TStufen& St) {
+          // The next unit's turn comes whatever happens to this one.
+          struct TWeiter {
+            TLeseReihe& r;
+            std::int32_t nummer;
+            ~TWeiter() { r.Weiter(nummer); }
+          } weiter{reihe, nummer};
+          p->NetzFrei = [&reihe, nummer] { reihe.Weiter(nummer); };
           lies(St, *p, nummer);
           FormeEinheit(St, *p, true);
         });
@@ -837,7 +854,10 @@ void THauptModell::BildeFlaechen(TStufen& St, TEinheitImFluss& U, bool NetzFreig
     Protokolliere("Strukturfehler aufgetreten!");
     U.KeineTF = true;
   }
-  if (NetzFreigeben) St.NetzFreigeben();
+  if (NetzFreigeben) {
+    St.NetzFreigeben();
+    if (U.NetzFrei) U.NetzFrei();
+  }
   Protokolliere("ermittle GrundstücksID");
   if (!U.Zeit("ErmittleGSTID", [&] { return St.ErmittleGSTID(k); })) {
     U.FehlerGST = true;
