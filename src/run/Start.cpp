@@ -28,6 +28,11 @@ std::unique_ptr<THauptModell> StarteModell(const std::string& ExePfad, TRegistry
   // serves such blocks from the heaps of the threads, where freed space stays with the
   // process and the peak memory grows by a unit's worth.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  // All threads allocate from one heap. A community is read on one worker and freed on
+  // the driver, and the next one may be read on the other worker: with a heap of its
+  // own, each worker's heap would keep the high-water mark of the communities it read,
+  // and the process would hold two communities' peaks although no two peaks meet.
+  mallopt(M_ARENA_MAX, 1);
 #endif
   auto codes = std::make_unique<TCodeTabellen>();
   codes->Lade(ExePfad);
