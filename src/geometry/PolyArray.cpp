@@ -32,10 +32,14 @@ void TPolyArray::Clear() {
   if (FPunktArray != nullptr) FPunktArray->Clear();
   FRechtsIndexArray.Clear();
   FBaum.Clear();
+  FIndexFrisch = false;
+  FIndexFrei = false;
   FSuchstand = Suchstand::Keiner;
 }
 
 std::int32_t TPolyArray::InsertItem(const TPolyArrayPoly& Poly) {
+  BaueIndexWennFrei();
+  FIndexFrisch = false;
   FDatenArray.Insert(Poly);
   FArrayGr = FDatenArray.NumItems();
   if (FSpatialIndex) {
@@ -53,6 +57,16 @@ std::int32_t TPolyArray::InsertItem(const TPolyArrayPoly& Poly) {
 
 void TPolyArray::SetItem(const TPolyArrayPoly& Poly, std::int32_t Index) {
   if (Index < 1 || Index > FArrayGr) return;
+  {
+    // A changed box or easting key leaves the index with the old ones (see below), and
+    // a fresh build would differ: a given-back index is built before the change.
+    const TPolyArrayPoly& alt = FDatenArray.Item(Index);
+    if (alt.RechtsMin != Poly.RechtsMin || alt.HochMin != Poly.HochMin || alt.RechtsMax != Poly.RechtsMax ||
+        alt.HochMax != Poly.HochMax) {
+      BaueIndexWennFrei();
+      FIndexFrisch = false;
+    }
+  }
   if (Poly.RechtsMin <= Poly.RechtsMax) {
     ErweitereBox(Poly.RechtsMin, Poly.HochMin);
     ErweitereBox(Poly.RechtsMax, Poly.HochMax);
@@ -415,6 +429,7 @@ void TPolyArray::SucheMinMax(double Rechts, double Hoch, double Toleranz) {
 // The whole candidate list at once, in spatial-index order; the walk along the index
 // would append them one by one in the same order.
 void TPolyArray::BerechneKandidaten(bool NichtAussen) {
+  BaueIndexWennFrei();
   LoescheErgebnisArray();
   FSuchstand = NichtAussen ? Suchstand::NichtAussen : Suchstand::Normal;
   const double R = SuchRechts;
@@ -788,7 +803,16 @@ void TPolyArray::BuildSpatialIndex() {
   }
   FRechtsIndexArray.Aufbauen(eintraege);
   FSpatialIndex = true;
+  FIndexFrisch = true;
+  FIndexFrei = false;
   FSuchstand = Suchstand::Keiner;
+}
+
+void TPolyArray::IndexFreigeben() {
+  if (!FSpatialIndex || !FIndexFrisch || FIndexFrei) return;
+  FRechtsIndexArray.Freigeben();
+  FBaum = BoxBaum();
+  FIndexFrei = true;
 }
 
 void TPolyArray::Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8_t Komma,

@@ -108,6 +108,11 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   void SortiereNachUserFlag();
   void BereinigeCollection();
   void BuildSpatialIndex();
+  // Gives back the room of the spatial index when a fresh build would give the same
+  // index (no polygon was appended or changed its box since the last build); the next
+  // search, insertion or change of a box builds it again. For the time after the
+  // searches of a unit, while it waits to be written.
+  void IndexFreigeben();
 
   // While a TBaender lives, point-in-ring tests of long rings go through an index of
   // their edges by northing bands, built on first use: the answer is the same, found
@@ -164,6 +169,13 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
   double SuchToleranz = 0.0;
   enum class Suchstand { Keiner, Offen, Normal, NichtAussen } FSuchstand = Suchstand::Keiner;
   bool FSpatialIndex = true;
+  // The index is what BuildSpatialIndex gives for the polygons as they are now.
+  bool FIndexFrisch = false;
+  // IndexFreigeben gave the index back; it is built again before it is used.
+  bool FIndexFrei = false;
+  void BaueIndexWennFrei() {
+    if (FIndexFrei) BuildSpatialIndex();
+  }
   // The band indexes of long rings by their first entry, while TBaender objects live.
   mutable std::int32_t baenderTiefe_ = 0;
   mutable std::unordered_map<std::int32_t, std::shared_ptr<const TRingBaender>> baender_;

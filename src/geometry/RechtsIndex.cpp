@@ -15,6 +15,11 @@ void RechtsIndex::Clear() {
   satz_.clear();
 }
 
+void RechtsIndex::Freigeben() {
+  eintraege_.Clear();
+  std::vector<Satz>().swap(satz_);
+}
+
 void RechtsIndex::Merke(std::int32_t Index, double Key, std::uint64_t Rang) {
   const auto i = static_cast<std::size_t>(Index - 1);
   if (i >= satz_.size()) satz_.resize(std::max(i + 1, satz_.size() * 3 / 2 + 16));

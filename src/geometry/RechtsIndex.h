@@ -31,6 +31,8 @@ class RechtsIndex {
   std::int32_t Anzahl() const { return eintraege_.NumItems(); }
   const TRechtsIndexEintrag& Item(std::int32_t pos) const { return eintraege_.Item(pos); }
   void Clear();
+  // Clear, and the room of the per-record table goes back as well.
+  void Freigeben();
 
   // Bisection search with the result rules of every index search.
   std::int32_t Suche(bool MitToleranz, double Toleranz, double Wert) const {

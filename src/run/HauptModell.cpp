@@ -876,6 +876,7 @@ void THauptModell::BildeFlaechen(TStufen& St, TEinheitImFluss& U, bool NetzFreig
     Protokolliere("GST-Zuweisung sonstiger Grenzen");
     if (!U.Zeit("WeiseSonstigeGrenzenZu", [&] { return St.WeiseSonstigeGrenzenZu(k); })) Protokolliere("Strukturmangel aufgetreten!");
   }
+  if (NetzFreigeben) St.PolygonIndexFreigeben();
 }
 
 // The land-register join works on the run's extracts: on the driver's thread, when

@@ -113,6 +113,9 @@ class TStufen {
   virtual void NetzFreigeben() {}
   // The unit is read: the indexes that merge arriving points may be given back.
   virtual void PunktIndexFreigeben() {}
+  // The unit's areas are identified: their search indexes may be given back while the
+  // unit waits to be written (a later search builds them again).
+  virtual void PolygonIndexFreigeben() {}
   virtual bool GleicheGDBGrundstueckeAb(const TStufenKontext&) { return true; }
   // True when land-register parcels without a unique parcel remain.
   virtual bool GDBOhneEindeutigesGrundstueck(const TStufenKontext&) { return false; }

@@ -392,6 +392,10 @@ void TStruktur::NetzFreigeben() {
   PunktIndexFreigeben();
 }
 
+void TStruktur::PolygonIndexFreigeben() {
+  for (TPolyArray* a : {&KGPolygone, &GSTPolygone, &NFPolygone, &WeiterePolygone}) a->IndexFreigeben();
+}
+
 void TStruktur::PunktIndexFreigeben() {
   Punkte.IndexFreigeben();
   SGPunkte.IndexFreigeben();

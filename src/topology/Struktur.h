@@ -181,6 +181,9 @@ class TStruktur {
   // Once reading has ended: the point indexes, which merge arriving points, are given
   // back; a later search or insertion rebuilds them.
   void PunktIndexFreigeben();
+  // Once the areas are identified: the polygons' search indexes are given back where a
+  // later search would build the same ones.
+  void PolygonIndexFreigeben();
 
  private:
   void MarkiereBogenpunkte();

@@ -358,6 +358,11 @@ void TTopologieStufen::NetzFreigeben() {
   GibSpeicherZurueck();
 }
 
+void TTopologieStufen::PolygonIndexFreigeben() {
+  if (einheit_ && einheit_->Struktur) einheit_->Struktur->PolygonIndexFreigeben();
+  GibSpeicherZurueck();
+}
+
 void TTopologieStufen::PunktIndexFreigeben() {
   if (einheit_ && einheit_->Struktur) einheit_->Struktur->PunktIndexFreigeben();
 }

@@ -102,6 +102,7 @@ class TTopologieStufen : public TStufen {
   bool WeiseSonstigeGrenzenZu(const TStufenKontext&) override;
   void NetzFreigeben() override;
   void PunktIndexFreigeben() override;
+  void PolygonIndexFreigeben() override;
 
   // The land-register extracts: loaded per community or at once, matched per unit.
   bool GDBVerfuegbar() const override { return true; }

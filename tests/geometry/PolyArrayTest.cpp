@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <tuple>
 
 #include "geometry/Geometrie.h"
 #include "geometry/GeometrieFixture.h"
@@ -213,6 +214,60 @@ TEST(TPolyArray, CandidatesComeInSpatialIndexOrder) {
   f.polys.SucheMinMax(30.5, 10, 1);
   EXPECT_EQ(f.polys.GetErgebnisItem(1), a);
   EXPECT_EQ(f.polys.GetErgebnisItem(2), 0);
+}
+
+// A given-back index is built again before it is used; the searches must not notice.
+// Two arrays take the same steps, one of them giving its index back between all of
+// them (the searches build it again), and every search answers alike.
+TEST(TPolyArray, AGivenBackIndexAnswersAsTheKeptOne) {
+  PolyFixture kept, freed;
+  auto beide = [&](auto&& schritt) {
+    schritt(kept);
+    freed.polys.IndexFreigeben();
+    schritt(freed);
+    freed.polys.IndexFreigeben();
+  };
+  auto treffer = [](PolyFixture& f, double R, double H, double t) {
+    std::vector<int> v;
+    f.polys.SucheMinMax(R, H, t);
+    for (int pos = 1; f.polys.GetErgebnisItemNichtAussen(pos) > 0; ++pos) v.push_back(f.polys.GetErgebnisItemNichtAussen(pos));
+    return v;
+  };
+  auto vergleiche = [&](const char* nach) {
+    for (const auto& [R, H, t] : std::vector<std::tuple<double, double, double>>{
+             {10, 10, 0}, {15, 10, 0}, {24, 10, 0}, {30.5, 10, 1}, {4, 4, 0}, {40, 40, 0}})
+      EXPECT_EQ(treffer(kept, R, H, t), treffer(freed, R, H, t)) << nach << " at " << R << "," << H;
+  };
+  // Appended one by one: equal keys in bisection order, which a fresh build would not
+  // give (b before d), so the index stays.
+  beide([](PolyFixture& f) {
+    f.Ring(PolyFixture::Quadrat(0, 0, 30, true));
+    f.Ring(PolyFixture::Quadrat(5, 5, 10, true));
+    f.Ring(PolyFixture::Quadrat(8, 8, 12, true));
+    f.Ring(PolyFixture::Quadrat(3, 3, 12, true));
+  });
+  vergleiche("appending");
+  beide([](PolyFixture& f) { f.polys.BuildSpatialIndex(); });
+  vergleiche("a build");
+  // A change that keeps the box, and one that moves it: the index keeps the old key.
+  beide([](PolyFixture& f) {
+    TPolyArrayPoly p = f.polys.Item(3);
+    p.UserFlag = 7;
+    f.polys.SetItem(p, 3);
+  });
+  vergleiche("a change of the flag");
+  EXPECT_EQ(freed.polys.Item(3).UserFlag, 7);
+  beide([](PolyFixture& f) {
+    TPolyArrayPoly p = f.polys.Item(2);
+    p.RechtsMax = 25;
+    f.polys.SetItem(p, 2);
+  });
+  vergleiche("a moved box");
+  beide([](PolyFixture& f) { f.Ring(PolyFixture::Quadrat(2, 2, 13, true)); });
+  vergleiche("appending after a change");
+  beide([](PolyFixture& f) { f.polys.BuildSpatialIndex(); });
+  beide([](PolyFixture& f) { f.Ring(PolyFixture::Quadrat(6, 1, 9, true)); });
+  vergleiche("appending after a build");
 }
 
 TEST(TPolyArray, CollectionTotalsAndSortByUserFlag) {
