@@ -558,7 +558,8 @@ struct THauptModell::TEinheitImFluss {
   // Protocol lines of reading and forming, added when the unit is written.
   std::vector<std::string> Zeilen;
   std::unique_ptr<TEinheitsDaten> Daten;
-  // Called once the unit's network is released (or forming ends without it).
+  // Called when the unit's network is released: on a worker, it ends the unit's turn
+  // to read (which its forming's end ends otherwise).
   std::function<void()> NetzFrei;
   // Reading or forming failed; the unit is reported when its turn comes.
   std::exception_ptr Fehler;
