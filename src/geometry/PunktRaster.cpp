@@ -65,8 +65,12 @@ std::int32_t& PunktRaster::KopfRef(std::uint64_t s) {
 void PunktRaster::Einfuegen(std::int32_t id, double R, double H) {
   const auto i = static_cast<std::size_t>(id - 1);
   if (i >= naechster_.size()) {
-    naechster_.resize(std::max(i + 1, naechster_.size() * 3 / 2 + 16), 0);
-    drin_.resize(naechster_.size(), 0);
+    // Reserved first: a plain resize would double the room.
+    const std::size_t neu = std::max(i + 1, naechster_.size() * 3 / 2 + 16);
+    naechster_.reserve(neu);
+    naechster_.resize(neu, 0);
+    drin_.reserve(neu);
+    drin_.resize(neu, 0);
   }
   if (drin_[i]) return;
   std::int32_t& kopf = KopfRef(Schluessel(Zahl(R), Zahl(H)));

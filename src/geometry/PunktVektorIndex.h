@@ -6,9 +6,11 @@
 // bisection first meets that point's run, and that order is what the searches hand
 // out. Kept as one sorted list, every insertion would move the entries behind it.
 // Here each point keeps its own run (a slice of a common pool), and a Fenwick tree
-// over the points' entry counts tells how many entries precede a point, which is all
-// the bisection's path depends on; it is asked only when a run already holds two
-// entries or more (with one, the bisection lands on it; with none, there is no choice).
+// over the entry counts of blocks of points, with the runs of the point's own block,
+// tells how many entries precede a point, which is all the bisection's path depends
+// on; it is asked only when a run already holds two entries or more (with one, the
+// bisection lands on it; with none, there is no choice). Counting per block keeps the
+// tree a sixteenth of the points' size.
 //
 // Each entry carries the vector's other end point as well, so that the search for the
 // vector between two points reads no vector record.
@@ -132,8 +134,7 @@ class PunktVektorIndex {
     }
     if (Dicht(Key)) {
       FuegeInLaufEin(static_cast<std::size_t>(Key), stelle, Eintrag{Vektor, Anderer});
-      for (std::size_t i = static_cast<std::size_t>(Key) + 1; i <= fenwick_.size(); i += i & (~i + 1))
-        ++fenwick_[i - 1];
+      Zaehle(static_cast<std::size_t>(Key), +1);
     } else {
       auto& lauf = seite_[Key];
       lauf.insert(lauf.begin() + stelle, Eintrag{Vektor, Anderer});
@@ -151,8 +152,7 @@ class PunktVektorIndex {
         if (a[i].vektor != Vektor) continue;
         std::copy(a + i + 1, a + l.anzahl, a + i);
         --l.anzahl;
-        for (std::size_t j = static_cast<std::size_t>(Key) + 1; j <= fenwick_.size(); j += j & (~j + 1))
-          --fenwick_[j - 1];
+        Zaehle(static_cast<std::size_t>(Key), -1);
         --gesamt_;
         return;
       }
@@ -246,6 +246,9 @@ class PunktVektorIndex {
     std::size_t summe = 0;
     for (std::size_t k = 0; k < n; ++k) summe += static_cast<std::size_t>(Platz(start_[k + 1] - start_[k]));
     std::vector<Eintrag> pool(summe);
+    // The dense range grew ahead of the points; its full size at once, so that the
+    // table is not moved (and doubled) on the way.
+    laeufe_.reserve(dichteGroesse_);
     std::size_t frei = 0;
     for (std::size_t k = 0; k < n; ++k) {
       const Lauf l = LaufVon(k);
@@ -261,15 +264,23 @@ class PunktVektorIndex {
     BaueFenwick();
   }
 
+  // Points per block of the tree (a power of two).
+  static constexpr std::size_t kBlockBits = 4;
+  static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+
   // The tree from the run counts: each node adds its children's sums.
   void BaueFenwick() {
-    const std::size_t n = laeufe_.size();
-    fenwick_.assign(n, 0);
+    const std::size_t n = (laeufe_.size() + kBlock - 1) / kBlock;
+    std::vector<std::int32_t>(n, 0).swap(fenwick_);
+    for (std::size_t k = 0; k < laeufe_.size(); ++k) fenwick_[k >> kBlockBits] += laeufe_[k].anzahl;
     for (std::size_t i = 1; i <= n; ++i) {
-      fenwick_[i - 1] += laeufe_[i - 1].anzahl;
       const std::size_t eltern = i + (i & (~i + 1));
       if (eltern <= n) fenwick_[eltern - 1] += fenwick_[i - 1];
     }
+  }
+  // Point Key (dense) has Delta entries more.
+  void Zaehle(std::size_t Key, std::int32_t Delta) {
+    for (std::size_t i = (Key >> kBlockBits) + 1; i <= fenwick_.size(); i += i & (~i + 1)) fenwick_[i - 1] += Delta;
   }
 
   // Makes Key dense when it lies not far beyond the dense range or the number of entries
@@ -280,8 +291,10 @@ class PunktVektorIndex {
     const std::size_t alt = laeufe_.size();
     const auto k = static_cast<std::size_t>(Key);
     if (k >= 2 * alt + 65536 && k >= 8 * static_cast<std::size_t>(gesamt_)) return;
-    std::size_t neu = std::max<std::size_t>(alt + alt / 2, 1024);
-    while (neu <= static_cast<std::size_t>(Key)) neu += neu / 2;
+    // Steps of a quarter: the range runs ahead of the point numbers by no more.
+    std::size_t neu = std::max<std::size_t>(alt + alt / 4, 1024);
+    while (neu <= static_cast<std::size_t>(Key)) neu += neu / 4;
+    laeufe_.reserve(neu);
     laeufe_.resize(neu);
     BaueFenwick();
     for (auto it = seite_.lower_bound(static_cast<std::int32_t>(alt));
@@ -289,8 +302,7 @@ class PunktVektorIndex {
       std::int32_t stelle = 0;
       for (const Eintrag& v : it->second) {
         FuegeInLaufEin(static_cast<std::size_t>(it->first), stelle++, v);
-        for (std::size_t j = static_cast<std::size_t>(it->first) + 1; j <= neu; j += j & (~j + 1))
-          ++fenwick_[j - 1];
+        Zaehle(static_cast<std::size_t>(it->first), +1);
       }
       it = seite_.erase(it);
     }
@@ -305,7 +317,9 @@ class PunktVektorIndex {
     if (Key < 0) return n;
     for (; it != seite_.end() && it->first < 0; ++it) n += static_cast<std::int32_t>(it->second.size());
     const std::size_t grenze = std::min(static_cast<std::size_t>(Key), laeufe_.size());
-    for (std::size_t i = grenze; i > 0; i -= i & (~i + 1)) n += fenwick_[i - 1];
+    const std::size_t bloecke = grenze >> kBlockBits;
+    for (std::size_t i = bloecke; i > 0; i -= i & (~i + 1)) n += fenwick_[i - 1];
+    for (std::size_t k = bloecke << kBlockBits; k < grenze; ++k) n += laeufe_[k].anzahl;
     if (Dicht(Key)) return n;
     for (auto jt = seite_.lower_bound(static_cast<std::int32_t>(laeufe_.size()));
          jt != seite_.end() && jt->first < Key; ++jt)
@@ -332,7 +346,7 @@ class PunktVektorIndex {
   }
 
   // A slot of Groesse entries (a power of two): a freed one of that size, or a new one
-  // at the end of the pool, which grows by half.
+  // at the end of the pool, which grows by a quarter.
   std::int32_t NimmPlatz(std::int32_t Groesse) {
     const auto klasse = static_cast<std::size_t>(std::countr_zero(static_cast<std::uint32_t>(Groesse)));
     if (klasse < frei_.size() && !frei_[klasse].empty()) {
@@ -341,7 +355,7 @@ class PunktVektorIndex {
       return anfang;
     }
     const std::size_t n = pool_.size() + static_cast<std::size_t>(Groesse);
-    if (n > pool_.capacity()) pool_.reserve(std::max(n, pool_.capacity() + pool_.capacity() / 2));
+    if (n > pool_.capacity()) pool_.reserve(std::max(n, pool_.capacity() + pool_.capacity() / 4));
     pool_.resize(n);
     return static_cast<std::int32_t>(n) - Groesse;
   }
@@ -354,7 +368,7 @@ class PunktVektorIndex {
   }
 
   std::vector<Lauf> laeufe_;          // per point number (dense range); empty when packed
-  std::vector<std::int32_t> fenwick_;  // entry counts per point, Fenwick order, 1-based
+  std::vector<std::int32_t> fenwick_;  // entry counts per block of points, Fenwick order, 1-based
   std::vector<Eintrag> pool_;
   std::vector<std::vector<std::int32_t>> frei_;  // freed slots by size class (log2)
   // Packed: the run of point k is pool_[start_[k], start_[k + 1]).
