@@ -1,9 +1,14 @@
 #include "readers/DXFAufnahme.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zstd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "core/Fehler.h"
 
@@ -40,7 +45,75 @@ TKontexte& Kontexte() {
   return k;
 }
 
+// TMPDIR, else /tmp.
+std::string Zwischenordner() {
+  const char* t = std::getenv("TMPDIR");
+  return t && *t ? std::string(t) : std::string("/tmp");
+}
+
+[[noreturn]] void Zwischenfehler(const std::string& Was, int Fehler) {
+  throw EDateiFehler("Die Aufnahme der DXF-Elemente kann nicht " + Was + " werden (temporärer Ordner \"" +
+                Zwischenordner() + "\"): " + std::strerror(Fehler));
+}
+
 }  // namespace
+
+TDXFAufnahme::TZwischendatei::TZwischendatei(TZwischendatei&& a) noexcept
+    : fd_(std::exchange(a.fd_, -1)), ende_(std::exchange(a.ende_, 0)) {}
+
+TDXFAufnahme::TZwischendatei& TDXFAufnahme::TZwischendatei::operator=(TZwischendatei&& a) noexcept {
+  if (this != &a) {
+    Schliesse();
+    fd_ = std::exchange(a.fd_, -1);
+    ende_ = std::exchange(a.ende_, 0);
+  }
+  return *this;
+}
+
+void TDXFAufnahme::TZwischendatei::Schliesse() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ende_ = 0;
+}
+
+std::uint64_t TDXFAufnahme::TZwischendatei::Haenge(std::string_view Daten) {
+  if (fd_ < 0) {
+    const std::string ordner = Zwischenordner();
+    // Unnamed where the file system allows it; else named only while it is created
+    // (mkostemp never follows a planted link).
+    fd_ = ::open(ordner.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      std::string name = ordner + "/parzella-dxf-XXXXXX";
+      fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd_ < 0) Zwischenfehler("zwischengespeichert", errno);
+      ::unlink(name.c_str());
+    }
+    ende_ = 0;
+  }
+  const std::uint64_t anfang = ende_;
+  std::size_t geschrieben = 0;
+  while (geschrieben < Daten.size()) {
+    const ssize_t n = ::pwrite(fd_, Daten.data() + geschrieben, Daten.size() - geschrieben,
+                               static_cast<off_t>(anfang + geschrieben));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Zwischenfehler("zwischengespeichert", n < 0 ? errno : ENOSPC);
+    geschrieben += static_cast<std::size_t>(n);
+  }
+  ende_ += Daten.size();
+  return anfang;
+}
+
+void TDXFAufnahme::TZwischendatei::Lies(std::uint64_t Anfang, std::string& Daten) const {
+  std::size_t gelesen = 0;
+  while (gelesen < Daten.size()) {
+    const ssize_t n = fd_ < 0 ? -1
+                              : ::pread(fd_, Daten.data() + gelesen, Daten.size() - gelesen,
+                                        static_cast<off_t>(Anfang + gelesen));
+    if (n < 0 && fd_ >= 0 && errno == EINTR) continue;
+    if (n <= 0) Zwischenfehler("zurückgelesen", n < 0 && fd_ >= 0 ? errno : EIO);
+    gelesen += static_cast<std::size_t>(n);
+  }
+}
 
 void TDXFAufnahme::Text(std::string_view t) {
   Zahl(static_cast<std::int32_t>(t.size()));
@@ -60,21 +133,22 @@ void TDXFAufnahme::Beendet() {
 void TDXFAufnahme::Verdichte() {
   if (offen_.empty()) return;
   ZSTD_CCtx* c = Kontexte().Verdichter();
-  TBlock b;
-  b.Laenge = offen_.size();
-  b.Daten.resize(ZSTD_compressBound(offen_.size()));
-  const std::size_t n = ZSTD_compressCCtx(c, b.Daten.data(), b.Daten.size(), offen_.data(), offen_.size(), kStufe);
+  std::string verdichtet(ZSTD_compressBound(offen_.size()), '\0');
+  const std::size_t n = ZSTD_compressCCtx(c, verdichtet.data(), verdichtet.size(), offen_.data(), offen_.size(), kStufe);
   if (ZSTD_isError(n))
     throw EFehler(std::string("Die Aufnahme der DXF-Elemente kann nicht verdichtet werden: ") + ZSTD_getErrorName(n));
-  b.Daten.resize(n);
-  b.Daten.shrink_to_fit();
-  bloecke_.push_back(std::move(b));
+  TBlock b;
+  b.Laenge = offen_.size();
+  b.Verdichtet = n;
+  b.Anfang = datei_.Haenge(std::string_view(verdichtet.data(), n));
+  bloecke_.push_back(b);
   offen_.clear();
 }
 
 void TDXFAufnahme::Leere() {
   offen_.clear();
   bloecke_.clear();
+  datei_.Schliesse();
 }
 
 void TDXFAufnahme::Abschliessen() {
@@ -125,14 +199,15 @@ void TDXFAufnahme::PufferSchreiben(const std::string& KG, const std::string& Lay
 void TDXFAufnahme::SpieleAb(TDXFPuffer& Ziel) {
   if (!bloecke_.empty()) {
     ZSTD_DCtx* d = Kontexte().Entpacker();
-    std::string block;
-    for (TBlock& b : bloecke_) {
+    std::string verdichtet, block;
+    for (const TBlock& b : bloecke_) {
+      verdichtet.resize(b.Verdichtet);
+      datei_.Lies(b.Anfang, verdichtet);
       block.resize(b.Laenge);
-      const std::size_t n = ZSTD_decompressDCtx(d, block.data(), block.size(), b.Daten.data(), b.Daten.size());
+      const std::size_t n = ZSTD_decompressDCtx(d, block.data(), block.size(), verdichtet.data(), verdichtet.size());
       if (ZSTD_isError(n) || n != b.Laenge)
         throw EFehler(std::string("Die Aufnahme der DXF-Elemente ist beschädigt: ") +
                       (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "falsche Länge"));
-      std::string().swap(b.Daten);
       SpieleBlockAb(block, Ziel);
     }
   }

@@ -5,8 +5,9 @@
 // passes the calls straight on instead (Durchreichen), which keeps no copy.
 //
 // The calls are kept compressed in blocks of about a megabyte (drawing text shrinks
-// about tenfold), so that units waiting to be written hold a tenth of the entities
-// they copied; only the block being filled is kept plain.
+// about tenfold), and the compressed blocks wait in an unnamed file of the temporary
+// folder: a unit waiting to be written holds in memory only the block being filled,
+// not the megabytes of a community's entities.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,24 @@ class TDXFAufnahme : public TDXFPuffer {
   void Abschliessen();
 
  private:
+  // An unnamed file in the temporary folder, gone when closed; blocks are appended.
+  class TZwischendatei {
+   public:
+    TZwischendatei() = default;
+    TZwischendatei(TZwischendatei&& a) noexcept;
+    TZwischendatei& operator=(TZwischendatei&& a) noexcept;
+    ~TZwischendatei() { Schliesse(); }
+    // Appends Daten (creating the file first); returns where they begin.
+    std::uint64_t Haenge(std::string_view Daten);
+    // Fills Daten (sized by the caller) from position Anfang.
+    void Lies(std::uint64_t Anfang, std::string& Daten) const;
+    void Schliesse();
+
+   private:
+    int fd_ = -1;
+    std::uint64_t ende_ = 0;
+  };
+
   enum class Art : char { Leeren, Zeile, Ergaenzen, Setzen, Schreiben };
   void Beginne(Art a) { offen_.push_back(static_cast<char>(a)); }
   void Text(std::string_view t);
@@ -53,10 +72,12 @@ class TDXFAufnahme : public TDXFPuffer {
   // (four bytes) and its bytes, a number as four bytes.
   std::string offen_;
   struct TBlock {
-    std::string Daten;  // compressed
-    std::size_t Laenge = 0;  // plain
+    std::uint64_t Anfang = 0;   // in the file
+    std::size_t Verdichtet = 0;
+    std::size_t Laenge = 0;     // plain
   };
   std::vector<TBlock> bloecke_;
+  TZwischendatei datei_;
   TDXFPuffer* ziel_ = nullptr;
 };
 

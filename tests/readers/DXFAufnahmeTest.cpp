@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "core/Fehler.h"
 
 using namespace parzella;
 
@@ -86,4 +90,24 @@ TEST(DXFAufnahme, PassingThroughKeepsNothing) {
   EXPECT_TRUE(a.Leer());
   EXPECT_EQ(ziel.aufrufe, (std::vector<std::string>{"Leeren", "Zeile   0|TEXT", "Setzen 1 2 A|B", "Ergaenzen C",
                                                     "Schreiben 14168|T"}));
+}
+
+// The compressed blocks wait in the temporary folder: a folder that cannot take them
+// stops the recording with an error that names it, instead of losing entities.
+TEST(DXFAufnahme, AnUnusableTemporaryFolderIsAnError) {
+  const char* alt = std::getenv("TMPDIR");
+  const std::optional<std::string> vorher = alt ? std::optional<std::string>(alt) : std::nullopt;
+  ::setenv("TMPDIR", "/nonexistent/parzella-aufnahme", 1);
+  std::string meldung;
+  try {
+    TDXFAufnahme a;
+    Elemente(a);
+  } catch (const EFehler& e) {
+    meldung = e.what();
+  }
+  if (vorher)
+    ::setenv("TMPDIR", vorher->c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  EXPECT_NE(meldung.find("/nonexistent/parzella-aufnahme"), std::string::npos) << meldung;
 }
