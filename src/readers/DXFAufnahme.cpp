@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/Fehler.h"
+#include "core/SichereDatei.h"
 
 namespace parzella {
 
@@ -53,7 +54,7 @@ std::string Zwischenordner() {
 
 [[noreturn]] void Zwischenfehler(const std::string& Was, int Fehler) {
   throw EDateiFehler("Die Aufnahme der DXF-Elemente kann nicht " + Was + " werden (temporärer Ordner \"" +
-                Zwischenordner() + "\"): " + std::strerror(Fehler));
+                     Zwischenordner() + "\"): " + Systemfehler(Fehler));
 }
 
 }  // namespace
@@ -104,13 +105,12 @@ std::uint64_t TDXFAufnahme::TZwischendatei::Haenge(std::string_view Daten) {
 }
 
 void TDXFAufnahme::TZwischendatei::Lies(std::uint64_t Anfang, std::string& Daten) const {
+  if (fd_ < 0) Zwischenfehler("zurückgelesen", EBADF);
   std::size_t gelesen = 0;
   while (gelesen < Daten.size()) {
-    const ssize_t n = fd_ < 0 ? -1
-                              : ::pread(fd_, Daten.data() + gelesen, Daten.size() - gelesen,
-                                        static_cast<off_t>(Anfang + gelesen));
-    if (n < 0 && fd_ >= 0 && errno == EINTR) continue;
-    if (n <= 0) Zwischenfehler("zurückgelesen", n < 0 && fd_ >= 0 ? errno : EIO);
+    const ssize_t n = ::pread(fd_, Daten.data() + gelesen, Daten.size() - gelesen, static_cast<off_t>(Anfang + gelesen));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Zwischenfehler("zurückgelesen", n < 0 ? errno : EIO);
     gelesen += static_cast<std::size_t>(n);
   }
 }
