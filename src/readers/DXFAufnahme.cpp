@@ -17,9 +17,9 @@ namespace parzella {
 
 namespace {
 
-// A block is compressed once it holds this much; a single call larger than that is a
-// block of its own.
-constexpr std::size_t kBlockGroesse = std::size_t{1} << 20;
+// A piece is compressed once it holds this much; a single block larger than that is a
+// piece of its own.
+constexpr std::size_t kStueckGroesse = std::size_t{1} << 20;
 // The fastest regular level: the recording is compressed while the reader holds the
 // run's reading turn.
 constexpr int kStufe = 1;
@@ -116,18 +116,15 @@ void TDXFAufnahme::TZwischendatei::Lies(std::uint64_t Anfang, std::string& Daten
 }
 
 void TDXFAufnahme::Text(std::string_view t) {
-  Zahl(static_cast<std::int32_t>(t.size()));
+  const auto n = static_cast<std::uint32_t>(t.size());
+  char b[sizeof n];
+  std::memcpy(b, &n, sizeof n);
+  offen_.append(b, sizeof n);
   offen_.append(t);
 }
 
-void TDXFAufnahme::Zahl(std::int32_t z) {
-  char b[sizeof z];
-  std::memcpy(b, &z, sizeof z);
-  offen_.append(b, sizeof z);
-}
-
 void TDXFAufnahme::Beendet() {
-  if (offen_.size() >= kBlockGroesse) Verdichte();
+  if (offen_.size() >= kStueckGroesse) Verdichte();
 }
 
 void TDXFAufnahme::Verdichte() {
@@ -137,128 +134,69 @@ void TDXFAufnahme::Verdichte() {
   const std::size_t n = ZSTD_compressCCtx(c, verdichtet.data(), verdichtet.size(), offen_.data(), offen_.size(), kStufe);
   if (ZSTD_isError(n))
     throw EFehler(std::string("Die Aufnahme der DXF-Elemente kann nicht verdichtet werden: ") + ZSTD_getErrorName(n));
-  TBlock b;
+  TStueck b;
   b.Laenge = offen_.size();
   b.Verdichtet = n;
   b.Anfang = datei_.Haenge(std::string_view(verdichtet.data(), n));
-  bloecke_.push_back(b);
+  stuecke_.push_back(b);
   offen_.clear();
 }
 
 void TDXFAufnahme::Leere() {
   offen_.clear();
-  bloecke_.clear();
+  stuecke_.clear();
   datei_.Schliesse();
 }
 
 void TDXFAufnahme::Abschliessen() {
   Verdichte();
   std::string().swap(offen_);
-  bloecke_.shrink_to_fit();
+  stuecke_.shrink_to_fit();
 }
 
-void TDXFAufnahme::PufferLeeren() {
-  if (ziel_) return ziel_->PufferLeeren();
-  Beginne(Art::Leeren);
-  Beendet();
-}
-
-void TDXFAufnahme::PufferZeile(const std::string& CodeZeile, const std::string& Wert) {
-  if (ziel_) return ziel_->PufferZeile(CodeZeile, Wert);
-  Beginne(Art::Zeile);
-  Text(CodeZeile);
-  Text(Wert);
-  Beendet();
-}
-
-void TDXFAufnahme::TagErgaenzen(const std::string& Tag) {
-  if (ziel_) return ziel_->TagErgaenzen(Tag);
-  Beginne(Art::Ergaenzen);
-  Text(Tag);
-  Beendet();
-}
-
-void TDXFAufnahme::TagSetzen(std::int32_t a, std::int32_t b, const std::string& TagA, const std::string& TagB) {
-  if (ziel_) return ziel_->TagSetzen(a, b, TagA, TagB);
-  Beginne(Art::Setzen);
-  Zahl(a);
-  Zahl(b);
-  Text(TagA);
-  Text(TagB);
-  Beendet();
-}
-
-void TDXFAufnahme::PufferSchreiben(const std::string& KG, const std::string& Layer) {
-  if (ziel_) return ziel_->PufferSchreiben(KG, Layer);
-  Beginne(Art::Schreiben);
+void TDXFAufnahme::SchreibeBlock(const std::string& KG, const std::string& Layer, std::string_view Block) {
   Text(KG);
   Text(Layer);
+  Text(Block);
   Beendet();
 }
 
-void TDXFAufnahme::SpieleAb(TDXFPuffer& Ziel) {
-  if (!bloecke_.empty()) {
+void TDXFAufnahme::SpieleAb(TDXFBlockZiel& Ziel) {
+  if (!stuecke_.empty()) {
     ZSTD_DCtx* d = Kontexte().Entpacker();
-    std::string verdichtet, block;
-    for (const TBlock& b : bloecke_) {
+    std::string verdichtet, stueck;
+    for (const TStueck& b : stuecke_) {
       verdichtet.resize(b.Verdichtet);
       datei_.Lies(b.Anfang, verdichtet);
-      block.resize(b.Laenge);
-      const std::size_t n = ZSTD_decompressDCtx(d, block.data(), block.size(), verdichtet.data(), verdichtet.size());
+      stueck.resize(b.Laenge);
+      const std::size_t n = ZSTD_decompressDCtx(d, stueck.data(), stueck.size(), verdichtet.data(), verdichtet.size());
       if (ZSTD_isError(n) || n != b.Laenge)
         throw EFehler(std::string("Die Aufnahme der DXF-Elemente ist beschädigt: ") +
                       (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "falsche Länge"));
-      SpieleBlockAb(block, Ziel);
+      SpieleStueckAb(stueck, Ziel);
     }
   }
-  SpieleBlockAb(offen_, Ziel);
+  SpieleStueckAb(offen_, Ziel);
   Leere();
 }
 
-void TDXFAufnahme::SpieleBlockAb(std::string_view Daten, TDXFPuffer& Ziel) {
+void TDXFAufnahme::SpieleStueckAb(std::string_view Daten, TDXFBlockZiel& Ziel) {
   std::size_t pos = 0;
-  auto zahl = [&] {
-    std::int32_t z = 0;
-    std::memcpy(&z, Daten.data() + pos, sizeof z);
-    pos += sizeof z;
-    return z;
-  };
-  // The writer takes std::string; two reused strings spare an allocation per line.
-  std::string t1, t2;
-  auto text = [&](std::string& t) {
-    const auto n = static_cast<std::size_t>(zahl());
-    t.assign(Daten.data() + pos, n);
+  auto text = [&]() {
+    std::uint32_t n = 0;
+    std::memcpy(&n, Daten.data() + pos, sizeof n);
+    pos += sizeof n;
+    const std::string_view t = Daten.substr(pos, n);
     pos += n;
+    return t;
   };
+  // The target takes std::string for the community and the layer: two reused strings
+  // spare an allocation per block.
+  std::string kg, layer;
   while (pos < Daten.size()) {
-    const auto art = static_cast<Art>(Daten[pos++]);
-    switch (art) {
-      case Art::Leeren:
-        Ziel.PufferLeeren();
-        break;
-      case Art::Zeile:
-        text(t1);
-        text(t2);
-        Ziel.PufferZeile(t1, t2);
-        break;
-      case Art::Ergaenzen:
-        text(t1);
-        Ziel.TagErgaenzen(t1);
-        break;
-      case Art::Setzen: {
-        const std::int32_t a = zahl();
-        const std::int32_t b = zahl();
-        text(t1);
-        text(t2);
-        Ziel.TagSetzen(a, b, t1, t2);
-        break;
-      }
-      case Art::Schreiben:
-        text(t1);
-        text(t2);
-        Ziel.PufferSchreiben(t1, t2);
-        break;
-    }
+    kg.assign(text());
+    layer.assign(text());
+    Ziel.SchreibeBlock(kg, layer, text());
   }
 }
 

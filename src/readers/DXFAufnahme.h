@@ -1,16 +1,18 @@
-// The drawing reader's copy of entities for the drawing output, kept with the unit
-// until the run driver writes it: the unit may be read while an earlier one is still
-// being formed or written. Replaying the calls into the drawing writer gives it what
-// it would have got from the reader directly. A unit written right after it is read
-// passes the calls straight on instead (Durchreichen), which keeps no copy.
+// The drawing reader's entities for the drawing output, kept with a unit until the run
+// driver writes it: the unit may be read while an earlier one is still being formed or
+// written. The entities come encoded, as the drawing writer's own buffer would write
+// them (TDXFPuffer::Vorbereiter), so that playing them back only copies them into the
+// drawings. A unit written right after it is read needs no recording: the reader then
+// feeds the drawing writer directly (TDXFWeiche).
 //
-// The calls are kept compressed in blocks of about a megabyte (drawing text shrinks
-// about tenfold), and the compressed blocks wait in an unnamed file of the temporary
-// folder: a unit waiting to be written holds in memory only the block being filled,
+// The blocks are kept compressed in pieces of about a megabyte (drawing text shrinks
+// about tenfold), and the compressed pieces wait in an unnamed file of the temporary
+// folder: a unit waiting to be written holds in memory only the piece being filled,
 // not the megabytes of a community's entities.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,27 +21,39 @@
 
 namespace parzella {
 
-class TDXFAufnahme : public TDXFPuffer {
+// What the drawing reader feeds: the drawing writer itself, or a buffer that encodes
+// the entities for a recording; nothing until it is set.
+class TDXFWeiche : public TDXFPuffer {
  public:
-  void PufferLeeren() override;
-  void PufferZeile(const std::string& CodeZeile, const std::string& Wert) override;
-  void TagErgaenzen(const std::string& Tag) override;
-  void TagSetzen(std::int32_t a, std::int32_t b, const std::string& TagA, const std::string& TagB) override;
-  void PufferSchreiben(const std::string& KG, const std::string& Layer) override;
+  void Setze(TDXFPuffer* Ziel) { ziel_ = Ziel ? Ziel : &nichts_; }
+  void PufferLeeren() override { ziel_->PufferLeeren(); }
+  void PufferZeile(const std::string& CodeZeile, const std::string& Wert) override { ziel_->PufferZeile(CodeZeile, Wert); }
+  void TagErgaenzen(const std::string& Tag) override { ziel_->TagErgaenzen(Tag); }
+  void TagSetzen(std::int32_t a, std::int32_t b, const std::string& TagA, const std::string& TagB) override {
+    ziel_->TagSetzen(a, b, TagA, TagB);
+  }
+  void PufferSchreiben(const std::string& KG, const std::string& Layer) override { ziel_->PufferSchreiben(KG, Layer); }
 
-  // Every call since the last Leere, in order, into Ziel; the recording is empty
-  // afterwards, each block given back as soon as it is played.
-  void SpieleAb(TDXFPuffer& Ziel);
-  // nullptr: record; else every call goes to Ziel at once.
-  void Durchreichen(TDXFPuffer* Ziel) { ziel_ = Ziel; }
+ private:
+  TDXFPuffer nichts_;
+  TDXFPuffer* ziel_ = &nichts_;
+};
+
+class TDXFAufnahme : public TDXFBlockZiel {
+ public:
+  void SchreibeBlock(const std::string& KG, const std::string& Layer, std::string_view Block) override;
+
+  // Every block since the last Leere, in order, into Ziel; the recording is empty
+  // afterwards, each piece given back as soon as it is played.
+  void SpieleAb(TDXFBlockZiel& Ziel);
   void Leere();
-  bool Leer() const { return offen_.empty() && bloecke_.empty(); }
-  // Compresses the block being filled and gives back its buffer: the recording is
+  bool Leer() const { return offen_.empty() && stuecke_.empty(); }
+  // Compresses the piece being filled and gives back its buffer: the recording is
   // complete and waits to be played back.
   void Abschliessen();
 
  private:
-  // An unnamed file in the temporary folder, gone when closed; blocks are appended.
+  // An unnamed file in the temporary folder, gone when closed; pieces are appended.
   class TZwischendatei {
    public:
     TZwischendatei() = default;
@@ -57,28 +71,24 @@ class TDXFAufnahme : public TDXFPuffer {
     std::uint64_t ende_ = 0;
   };
 
-  enum class Art : char { Leeren, Zeile, Ergaenzen, Setzen, Schreiben };
-  void Beginne(Art a) { offen_.push_back(static_cast<char>(a)); }
   void Text(std::string_view t);
-  void Zahl(std::int32_t z);
-  // After each whole call: a full open block is compressed, so that no call spans two
-  // blocks.
+  // After each whole block: a full open piece is compressed, so that no block spans two
+  // pieces.
   void Beendet();
   void Verdichte();
-  // The calls of one plain block into Ziel.
-  static void SpieleBlockAb(std::string_view Daten, TDXFPuffer& Ziel);
+  // The blocks of one plain piece into Ziel.
+  static void SpieleStueckAb(std::string_view Daten, TDXFBlockZiel& Ziel);
 
-  // The calls one after another: a kind byte, then its arguments; a text as its length
-  // (four bytes) and its bytes, a number as four bytes.
+  // The blocks one after another, each as three texts (community, layer, lines); a
+  // text as its length (four bytes) and its bytes.
   std::string offen_;
-  struct TBlock {
+  struct TStueck {
     std::uint64_t Anfang = 0;   // in the file
     std::size_t Verdichtet = 0;
     std::size_t Laenge = 0;     // plain
   };
-  std::vector<TBlock> bloecke_;
+  std::vector<TStueck> stuecke_;
   TZwischendatei datei_;
-  TDXFPuffer* ziel_ = nullptr;
 };
 
 }  // namespace parzella

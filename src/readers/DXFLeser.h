@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/FormatSettings.h"
@@ -18,10 +20,23 @@ namespace parzella {
 
 class TStruktur;
 
-// The drawing writer's entity buffer, as the reader feeds it.
-class TDXFPuffer {
+// Where encoded entities go: the lines of one entity with CR LF, for the drawing(s)
+// of community KG that take layer Layer.
+class TDXFBlockZiel {
+ public:
+  virtual ~TDXFBlockZiel() = default;
+  virtual void SchreibeBlock(const std::string& /*KG*/, const std::string& /*Layer*/, std::string_view /*Block*/) {}
+};
+
+// The drawing writer's entity buffer, as the reader feeds it; the writer is also the
+// target of the entities that a buffer of its Vorbereiter encoded ahead.
+class TDXFPuffer : public TDXFBlockZiel {
  public:
   virtual ~TDXFPuffer() = default;
+  // A buffer that treats the entities as this one does but hands each, encoded as this
+  // one would write it, to Ziel: a worker prepares a unit read ahead of its writing.
+  // nullptr: this buffer writes nothing.
+  virtual std::unique_ptr<TDXFPuffer> Vorbereiter(TDXFBlockZiel& /*Ziel*/) const { return nullptr; }
   virtual void PufferLeeren() {}
   virtual void PufferZeile(const std::string& /*CodeZeile*/, const std::string& /*Wert*/) {}
   virtual void TagErgaenzen(const std::string& /*Tag*/) {}

@@ -72,6 +72,12 @@ void TTopologieStufen::SetzeDXFPuffer(TDXFPuffer* Puffer) {
   lesen_->Leser.reset();
 }
 
+void TTopologieStufen::DXFDirekt(bool Direkt) {
+  lesen_->Weiche.Setze(nullptr);
+  lesen_->Vorbereiter = Direkt ? nullptr : puffer_->Vorbereiter(lesen_->Aufnahme);
+  lesen_->Weiche.Setze(Direkt ? puffer_ : lesen_->Vorbereiter.get());
+}
+
 // One drawing into the unit's structure set, with what the run learns from it.
 void TTopologieStufen::LeseZeichnung(const std::string& Pfad) {
   if (!lesen_->Leser) throw EFehler("Der DXF-Leser ist nicht vorbereitet!");
@@ -304,7 +310,7 @@ bool TTopologieStufen::GleicheGDBNutzungenAb(const TStufenKontext&, bool GDBErwe
 
 void TTopologieStufen::ErzeugeLaufStruktur() {
   lauf_ = std::make_unique<TKGStruktur>(m_.E.SnapToleranz);
-  lesen_->Leser = std::make_unique<TDXFLeser>(*blatt_, lesen_->Aufnahme);
+  lesen_->Leser = std::make_unique<TDXFLeser>(*blatt_, lesen_->Weiche);
   lesen_->Leser->InitDXFLeser(m_.E.DezTrennerImp, m_.ZielGewaehlt(TZiel::DXF), m_.E.DXFMSBereinigen, m_.E.RandAlsKG,
                               m_.Format == TFormat::DXFVA, m_.E.MinAbstand);
 }

@@ -81,7 +81,7 @@ class TTopologieStufen : public TStufen {
   void NimmEinheit(std::unique_ptr<TEinheitsDaten> Einheit) override;
   void UebernimmEinheit(std::unique_ptr<TEinheitsDaten> Einheit) override;
   void SchreibeDXFPuffer() override;
-  void DXFDirekt(bool Direkt) override { lesen_->Aufnahme.Durchreichen(Direkt ? puffer_ : nullptr); }
+  void DXFDirekt(bool Direkt) override;
   // Communities of sheet, community-drawing and shapefile deliveries are read and
   // formed on workers; change data is one unit.
   std::unique_ptr<TStufen> NeuerArbeiter(TFormat Format) override;
@@ -156,10 +156,14 @@ class TTopologieStufen : public TStufen {
   TBlattAuskunft* blatt_ = &ohneBlatt_;
   TDXFPuffer* puffer_ = &ohnePuffer_;
   // The drawing reader of the run, shared with the workers (who read one at a time).
-  // It copies entities for the drawing output into Aufnahme, which goes with the unit
-  // read; puffer_ (the drawing writer) gets them when the unit is written.
+  // It copies entities for the drawing output through Weiche: straight to puffer_ (the
+  // drawing writer) when a unit is written as it is read, else to Vorbereiter, which
+  // encodes them as the writer would into Aufnahme; the recording goes with the unit
+  // read, and the writer copies it into the drawings when the unit is written.
   struct TLesen {
     TDXFAufnahme Aufnahme;
+    std::unique_ptr<TDXFPuffer> Vorbereiter;
+    TDXFWeiche Weiche;
     std::unique_ptr<TDXFLeser> Leser;
   };
   std::shared_ptr<TLesen> lesen_ = std::make_shared<TLesen>();

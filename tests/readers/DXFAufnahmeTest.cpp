@@ -25,27 +25,28 @@ struct Protokoll : TDXFPuffer {
   void PufferSchreiben(const std::string& kg, const std::string& l) override {
     aufrufe.push_back("Schreiben " + kg + "|" + l);
   }
+  void SchreibeBlock(const std::string& kg, const std::string& l, std::string_view b) override {
+    aufrufe.push_back("Block " + kg + "|" + l + "|" + std::string(b));
+  }
 };
 
-// Entities as the reader copies them, several megabytes of them (so several blocks),
-// with empty texts, bytes of every value and one value larger than a block.
-void Elemente(TDXFPuffer& z) {
+// Encoded entities as a worker's buffer hands them over, several megabytes of them (so
+// several compressed pieces), with empty texts, bytes of every value and one block
+// larger than a piece.
+void Elemente(TDXFBlockZiel& z) {
   std::mt19937 rng(3);
   for (int e = 0; e < 60000; ++e) {
-    z.PufferLeeren();
-    z.PufferZeile("  0", "INSERT");
-    z.PufferZeile("  8", e % 7 ? "GN" : "");
-    for (int i = 0; i < 4; ++i) z.PufferZeile(" 10", std::to_string(rng() % 1000000) + "." + std::to_string(rng() % 1000));
-    if (e % 5 == 0) z.TagSetzen(1, -1, "G", std::string(1, static_cast<char>(rng() % 256)));
-    if (e % 11 == 0) z.TagErgaenzen("T" + std::to_string(e));
-    if (e == 30000) z.PufferZeile("  1", std::string(3u << 20, 'x'));
-    z.PufferSchreiben("14168", "GN");
+    std::string block = "  0\r\nINSERT\r\n  8\r\nGN\r\n";
+    for (int i = 0; i < 4; ++i) block += " 10\r\n" + std::to_string(rng() % 1000000) + "." + std::to_string(rng() % 1000) + "\r\n";
+    if (e % 5 == 0) block += std::string(1, static_cast<char>(rng() % 256));
+    if (e == 30000) block += std::string(3u << 20, 'x');
+    z.SchreibeBlock(e % 13 ? "14168" : "", e % 7 ? "GN" : "", e % 17 ? block : "");
   }
 }
 
 }  // namespace
 
-TEST(DXFAufnahme, PlaysBackEveryCallInOrder) {
+TEST(DXFAufnahme, PlaysBackEveryBlockInOrder) {
   Protokoll direkt;
   Elemente(direkt);
   TDXFAufnahme a;
@@ -78,16 +79,21 @@ TEST(DXFAufnahme, PlaysBackEveryCallInOrder) {
   EXPECT_TRUE(leer.aufrufe.empty());
 }
 
-TEST(DXFAufnahme, PassingThroughKeepsNothing) {
+TEST(DXFAufnahme, TheSwitchFeedsWhatItIsSetTo) {
   Protokoll ziel;
-  TDXFAufnahme a;
-  a.Durchreichen(&ziel);
-  a.PufferLeeren();
-  a.PufferZeile("  0", "TEXT");
-  a.TagSetzen(1, 2, "A", "B");
-  a.TagErgaenzen("C");
-  a.PufferSchreiben("14168", "T");
-  EXPECT_TRUE(a.Leer());
+  TDXFWeiche w;
+  auto rufe = [&] {
+    w.PufferLeeren();
+    w.PufferZeile("  0", "TEXT");
+    w.TagSetzen(1, 2, "A", "B");
+    w.TagErgaenzen("C");
+    w.PufferSchreiben("14168", "T");
+  };
+  rufe();
+  w.Setze(&ziel);
+  rufe();
+  w.Setze(nullptr);
+  rufe();
   EXPECT_EQ(ziel.aufrufe, (std::vector<std::string>{"Leeren", "Zeile   0|TEXT", "Setzen 1 2 A|B", "Ergaenzen C",
                                                     "Schreiben 14168|T"}));
 }

@@ -16,16 +16,6 @@ namespace parzella {
 
 namespace {
 
-constexpr std::size_t kMaxZeile = 150;
-
-std::string Kuerze(const std::string& s, std::size_t n) {
-  // n bytes hold at most n characters.
-  if (s.size() <= n) return s;
-  std::size_t pos = 0;
-  for (std::size_t i = 0; i < n && pos < s.size(); ++i) LeseUtf8(s, pos);
-  return s.substr(0, pos);
-}
-
 bool IstNormal(const TPolyArrayPoly& p) { return p.LochIndex >= 0; }
 bool IstFehlerhaft(const TPolyArrayPoly& p) { return p.LochIndex <= PolyFehlerKeinWeg; }
 
@@ -37,7 +27,8 @@ std::string VolleNummer(const TGSTNummer& n) {
 
 }  // namespace
 
-TDXFSchreiber::TDXFSchreiber(THauptModell& Modell, TTopologieStufen& Stufen) : m_(Modell), stufen_(Stufen) {}
+TDXFSchreiber::TDXFSchreiber(THauptModell& Modell, TTopologieStufen& Stufen)
+    : m_(Modell), stufen_(Stufen), element_(Modell.E, *this) {}
 
 TDXFSchreiber::~TDXFSchreiber() = default;
 
@@ -56,7 +47,7 @@ void TDXFSchreiber::LadeLayerTabelle(const std::string& Datei) {
     const std::size_t tab = zeile.find('\t');
     if (tab == std::string::npos) continue;
     const std::string flags = zeile.substr(tab + 1);
-    layer_.push_back({Kuerze(zeile.substr(0, tab), 31), flags.size() > 0 && flags[0] == '1',
+    layer_.push_back({ErsteZeichen(zeile.substr(0, tab), 31), flags.size() > 0 && flags[0] == '1',
                       flags.size() > 2 && flags[2] == '1'});
   }
 }
@@ -100,7 +91,7 @@ void TDXFSchreiber::VerwirfEinheit() {
   letzterSlot_ = -1;
   einheitDateien_.clear();
   for (auto& [name, d] : laufDateien_) d.Einheit.clear();
-  puffer_.clear();
+  element_.PufferLeeren();
 }
 
 std::string TDXFSchreiber::DateiName(const std::string& K, int Teil) const {
@@ -108,7 +99,7 @@ std::string TDXFSchreiber::DateiName(const std::string& K, int Teil) const {
   KGDaten(K, pg, name);
   // A community missing from the table has no name; its drawing is then named by the
   // number alone, without a blank before the extension.
-  std::string kurz = Kuerze(name, 20);
+  std::string kurz = ErsteZeichen(name, 20);
   while (!kurz.empty() && kurz.back() == ' ') kurz.pop_back();
   const std::string basis = ordner_ + K + (kurz.empty() ? "" : " " + kurz);
   if (!m_.E.DXFTeilen) return basis + ".DXF";
@@ -181,7 +172,7 @@ void TDXFSchreiber::Zeilen(const std::string& K, const std::string& Layer, const
   SchreibeBlock(K, Layer, block_);
 }
 
-void TDXFSchreiber::SchreibeBlock(const std::string& K, const std::string& Layer, const std::string& Block) {
+void TDXFSchreiber::SchreibeBlock(const std::string& K, const std::string& Layer, std::string_view Block) {
   Slot& s = WaehleDatei(K);
   bool d1 = true, d2 = false;
   if (m_.E.DXFTeilen) LayerFlags(Layer, d1, d2);
@@ -233,76 +224,9 @@ void TDXFSchreiber::Abbruch() { VerwirfEinheit(); }
 // ---------------------------------------------------------------------------------
 // Entity buffer
 
-std::int32_t TDXFSchreiber::Gruppencode(std::size_t Zeile) const {
-  std::int32_t c = -1;
-  if (!LeseGruppencode(puffer_[Zeile], m_.E.DezTrennerImp, c)) return -1;
-  return c;
+std::unique_ptr<TDXFPuffer> TDXFSchreiber::Vorbereiter(TDXFBlockZiel& Ziel) const {
+  return std::make_unique<TDXFElementPuffer>(m_.E, Ziel);
 }
-
-void TDXFSchreiber::PufferLeeren() { puffer_.clear(); }
-
-void TDXFSchreiber::PufferZeile(const std::string& CodeZeile, const std::string& Wert) {
-  if (CodeZeile == "330") return;
-  puffer_.push_back(Kuerze(CodeZeile, kMaxZeile));
-  puffer_.push_back(Kuerze(Wert, kMaxZeile));
-}
-
-void TDXFSchreiber::TagSetzen(std::int32_t a, std::int32_t b, const std::string& TagA, const std::string& TagB) {
-  if (!m_.E.DXFTag) return;
-  std::int32_t attribute = 0;
-  for (std::size_t i = 0; i + 1 < puffer_.size(); i += 2) {
-    const std::int32_t c = Gruppencode(i);
-    if (c == 0 && puffer_[i + 1] == "ATTRIB") ++attribute;
-    if (c != 2) continue;
-    if (attribute == a) {
-      puffer_[i + 1] = TagA;
-      if (b <= 0) return;
-    }
-    if (attribute == b) {
-      puffer_[i + 1] = TagB;
-      return;
-    }
-  }
-}
-
-void TDXFSchreiber::TagErgaenzen(const std::string& Tag) {
-  std::size_t anfang = puffer_.size();
-  for (std::size_t i = 0; i + 1 < puffer_.size(); i += 2)
-    if (Gruppencode(i) == 0 && puffer_[i + 1] == "ATTRIB") {
-      anfang = i;
-      break;
-    }
-  if (anfang >= puffer_.size()) return;
-  std::size_t ende = puffer_.size();
-  for (std::size_t i = anfang + 2; i + 1 < puffer_.size(); i += 2)
-    if (Gruppencode(i) == 0) {
-      ende = i;
-      break;
-    }
-  std::vector<std::string> kopie(puffer_.begin() + static_cast<std::ptrdiff_t>(anfang),
-                                 puffer_.begin() + static_cast<std::ptrdiff_t>(ende));
-  std::string eigenerTag;
-  for (std::size_t i = 0; i + 1 < kopie.size(); i += 2)
-    if (Gruppencode(anfang + i) == 2) eigenerTag = kopie[i + 1];
-  for (std::size_t i = 0; i + 1 < kopie.size(); i += 2) {
-    const std::int32_t c = Gruppencode(anfang + i);
-    if (c == 2) kopie[i + 1] = "ATT1_TAG";
-    if (c == 1) kopie[i + 1] = eigenerTag;
-    if (c == 8) kopie[i + 1] = "ATT1_TAG";
-  }
-  if (m_.E.DXFTag)
-    for (std::size_t i = anfang; i + 1 < ende; i += 2)
-      if (Gruppencode(i) == 2) puffer_[i + 1] = Tag;
-  std::size_t seqend = puffer_.size();
-  for (std::size_t i = 0; i + 1 < puffer_.size(); i += 2)
-    if (Gruppencode(i) == 0 && puffer_[i + 1] == "SEQEND") {
-      seqend = i;
-      break;
-    }
-  puffer_.insert(puffer_.begin() + static_cast<std::ptrdiff_t>(seqend), kopie.begin(), kopie.end());
-}
-
-void TDXFSchreiber::PufferSchreiben(const std::string& KG, const std::string& Layer) { Zeilen(KG, Layer, puffer_); }
 
 // ---------------------------------------------------------------------------------
 // Entities of the topology
@@ -436,7 +360,7 @@ void TDXFSchreiber::Text(const std::string& K, const std::string& Layer, const s
 }
 
 void TDXFSchreiber::MerkeFehler(const std::string& KG, bool Struktur, bool Punkte) {
-  const std::string k = Kuerze(KG, 10);
+  const std::string k = ErsteZeichen(KG, 10);
   for (auto& f : fehlerKG_)
     if (f.KG == k) {
       f.Struktur = f.Struktur || Struktur;
@@ -512,9 +436,9 @@ void TDXFSchreiber::SchreibeEinheit(const std::string&) {
       const TPolyArrayPoly& p = gst.Item(i);
       if (!IstNormal(p) || p.UserFlag <= 0) continue;
       const TGSTNummer& n = s->GSTNummern.Item(p.UserFlag);
-      std::string t = Kuerze(n.KG.Text() + "+", 6);
-      t = Kuerze(t + n.Nummer.Text(), 21);
-      if (n.Unternummer.Laenge > 0) t = Kuerze(t + "/" + n.Unternummer.Text(), 32);
+      std::string t = ErsteZeichen(n.KG.Text() + "+", 6);
+      t = ErsteZeichen(t + n.Nummer.Text(), 21);
+      if (n.Unternummer.Laenge > 0) t = ErsteZeichen(t + "/" + n.Unternummer.Text(), 32);
       Text(n.KG.Text(), "GN_SPEZIAL", t, n.Rechts, n.Hoch);
     }
     m_.Protokolliere("exportiere NS-Texte");

@@ -22,6 +22,7 @@
 #include "core/SichereDatei.h"
 #include "readers/DXFLeser.h"
 #include "run/Stufen.h"
+#include "writers/dxf/DXFElementPuffer.h"
 
 namespace parzella {
 
@@ -43,12 +44,20 @@ class TDXFSchreiber : public TZielSchreiber, public TDXFPuffer {
   // The unit failed: what it wrote is dropped, its drawings stay as they were.
   void Abbruch() override;
 
-  // The entity buffer the reader fills.
-  void PufferLeeren() override;
-  void PufferZeile(const std::string& CodeZeile, const std::string& Wert) override;
-  void TagErgaenzen(const std::string& Tag) override;
-  void TagSetzen(std::int32_t a, std::int32_t b, const std::string& TagA, const std::string& TagB) override;
-  void PufferSchreiben(const std::string& KG, const std::string& Layer) override;
+  // The entity buffer the reader fills while a unit is written as it is read.
+  void PufferLeeren() override { element_.PufferLeeren(); }
+  void PufferZeile(const std::string& CodeZeile, const std::string& Wert) override {
+    element_.PufferZeile(CodeZeile, Wert);
+  }
+  void TagErgaenzen(const std::string& Tag) override { element_.TagErgaenzen(Tag); }
+  void TagSetzen(std::int32_t a, std::int32_t b, const std::string& TagA, const std::string& TagB) override {
+    element_.TagSetzen(a, b, TagA, TagB);
+  }
+  void PufferSchreiben(const std::string& KG, const std::string& Layer) override { element_.PufferSchreiben(KG, Layer); }
+  // A buffer of its own for a unit read ahead: its entities, encoded, wait in Ziel.
+  std::unique_ptr<TDXFPuffer> Vorbereiter(TDXFBlockZiel& Ziel) const override;
+  // An encoded entity (lines with CR LF) into the community's drawing(s) for the layer.
+  void SchreibeBlock(const std::string& K, const std::string& Layer, std::string_view Block) override;
 
   // Drawing file name of a community: folder + K + " " + name (20 characters) + ".DXF".
   std::string DateiName(const std::string& K, int Teil) const;
@@ -78,8 +87,6 @@ class TDXFSchreiber : public TZielSchreiber, public TDXFPuffer {
   void VerwirfEinheit();
   void SchreibeZeile(LaufDatei& d, const std::string& Zeile);
   void Zeilen(const std::string& K, const std::string& Layer, const std::vector<std::string>& Zeilen);
-  // Encoded lines, each with CR LF, into the community's drawing(s) for the layer.
-  void SchreibeBlock(const std::string& K, const std::string& Layer, const std::string& Block);
   void Ring(const TPolyArray& a, std::int32_t Index, const std::string& K, const std::string& Layer);
   void SchreibeSonstigeGrenzen();
   void SchreibeBlattgrenzen();
@@ -90,7 +97,6 @@ class TDXFSchreiber : public TZielSchreiber, public TDXFPuffer {
   void PolygonFehler(const TPolyArray& a, std::int32_t i, std::int32_t Basis, bool Schnittpunkt,
                      const std::string& Layer, bool Zeichnen);
   std::string Zahl(double Wert) const;
-  std::int32_t Gruppencode(std::size_t Zeile) const;
   void SchreibeNutzungsflaechen();
   void SchreibeGrundstuecke();
   void SchreibeKG();
@@ -108,7 +114,6 @@ class TDXFSchreiber : public TZielSchreiber, public TDXFPuffer {
   std::vector<LayerEintrag> layer_;
   std::string letzterLayer_;
   bool letzt1_ = true, letzt2_ = false;
-  std::vector<std::string> puffer_;  // grows with the entity: an INSERT may carry any number of attributes
   std::string block_;                // the lines of Zeilen, encoded
   std::string ring_;                 // the lines of Ring, encoded
   std::array<Slot, 2> slots_;
@@ -121,6 +126,7 @@ class TDXFSchreiber : public TZielSchreiber, public TDXFPuffer {
   std::vector<FehlerKG> fehlerKG_;
   LaufDatei* fehlerDatei_ = nullptr;  // "FEHLER.TXT" when the error list is written
   bool offen_ = false;
+  TDXFElementPuffer element_;
 };
 
 }  // namespace parzella
