@@ -173,12 +173,14 @@ std::size_t Zeichenanzahl(std::string_view Utf8) {
   return n;
 }
 
-std::string ErsteZeichen(const std::string& Utf8, std::size_t n) {
+std::size_t ErsteZeichenLaenge(std::string_view Utf8, std::size_t n) {
   // n bytes hold at most n characters.
-  if (Utf8.size() <= n) return Utf8;
+  if (Utf8.size() <= n) return Utf8.size();
   std::size_t pos = 0;
   for (std::size_t i = 0; i < n && pos < Utf8.size(); ++i) LeseUtf8(Utf8, pos);
-  return Utf8.substr(0, pos);
+  return pos;
 }
+
+std::string ErsteZeichen(const std::string& Utf8, std::size_t n) { return Utf8.substr(0, ErsteZeichenLaenge(Utf8, n)); }
 
 }  // namespace parzella

@@ -43,7 +43,9 @@ bool IstUtf8MitUmlauten(std::string_view Text);
 // Number of characters (not bytes) of a UTF-8 text.
 std::size_t Zeichenanzahl(std::string_view Utf8);
 
-// The first n characters of a UTF-8 text (all of it when it has no more).
+// The first n characters of a UTF-8 text (all of it when it has no more), and their
+// length in bytes.
 std::string ErsteZeichen(const std::string& Utf8, std::size_t n);
+std::size_t ErsteZeichenLaenge(std::string_view Utf8, std::size_t n);
 
 }  // namespace parzella

@@ -7,6 +7,7 @@
 
 #include "RunFakes.h"
 #include "core/Fehler.h"
+#include "readers/DXFAufnahme.h"
 #include "topology/Flaechenbildung.h"
 #include "topology/TopologieStufen.h"
 
@@ -117,6 +118,41 @@ TEST(DXFSchreiber, AnInsertWithManyAttributesIsWrittenWhole) {
   EXPECT_THAT(d, HasSubstr("  1\r\n1\r\n  2\r\nPNUM\r\n"));  // the first attribute takes the tag
   EXPECT_THAT(d, HasSubstr("  1\r\n150\r\n  2\r\nT150\r\n  0\r\nATTRIB\r\n  8\r\nATT1_TAG\r\n  1\r\nT1\r\n"
                            "  2\r\nATT1_TAG\r\n  0\r\nSEQEND\r\n"));
+}
+
+// Tags that change the length of their lines, characters beyond ASCII and a value cut
+// to 150 characters: the entity comes out the same whether the writer gets it from the
+// reader or from a worker's buffer through a recording.
+TEST(DXFSchreiber, AnEntityComesOutTheSameDirectlyAndRecorded) {
+  std::string lang;
+  for (int i = 0; i < 200; ++i) lang += "ä";
+  auto element = [&lang](TDXFPuffer& p) {
+    p.PufferLeeren();
+    for (auto [c, v] : std::vector<std::pair<std::string, std::string>>{
+             {"  0", "INSERT"}, {"  8", "GP"}, {"  2", "FIG020"}, {" 66", "1"}, {"330", "1F"},
+             {"  0", "ATTRIB"}, {"  8", "GP"}, {"  1", "Grüß"}, {"  2", "X"},
+             {"  0", "ATTRIB"}, {"  8", "GP"}, {"  1", lang}, {"  2", "Y"},
+             {"  0", "SEQEND"}, {"  8", "GP"}})
+      p.PufferZeile(c, v);
+    p.TagSetzen(1, 2, "Gänge", "U");
+    p.TagErgaenzen("PNUM");
+    p.PufferSchreiben("14168", "GP");
+  };
+  const std::string erwartet = "  0\r\nINSERT\r\n  8\r\nGP\r\n  2\r\nFIG020\r\n 66\r\n1\r\n"
+                               "  0\r\nATTRIB\r\n  8\r\nGP\r\n  1\r\nGr\xFC\xDF\r\n  2\r\nPNUM\r\n"
+                               "  0\r\nATTRIB\r\n  8\r\nGP\r\n  1\r\n" + std::string(150, '\xE4') + "\r\n  2\r\nU\r\n"
+                               "  0\r\nATTRIB\r\n  8\r\nATT1_TAG\r\n  1\r\nG\xE4nge\r\n  2\r\nATT1_TAG\r\n"
+                               "  0\r\nSEQEND\r\n  8\r\nGP\r\n";
+  Schreiber direkt;
+  element(direkt.w);
+  EXPECT_THAT(direkt.Datei(), HasSubstr(erwartet));
+
+  Schreiber aufgenommen;
+  TDXFAufnahme aufnahme;
+  element(*aufgenommen.w.Vorbereiter(aufnahme));
+  aufnahme.Abschliessen();
+  aufnahme.SpieleAb(aufgenommen.w);
+  EXPECT_THAT(aufgenommen.Datei(), HasSubstr(erwartet));
 }
 
 TEST(DXFSchreiber, SplitByLayer) {

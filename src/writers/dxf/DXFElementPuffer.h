@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "readers/DXFLeser.h"
@@ -28,12 +29,27 @@ class TDXFElementPuffer : public TDXFPuffer {
   void PufferSchreiben(const std::string& KG, const std::string& Layer) override;
 
  private:
-  std::int32_t Gruppencode(std::size_t Zeile) const;
+  // What the entity buffer needs to know of a pair, read once as the pair comes: its
+  // group code (-1: not a number) and whether it opens an attribute or ends the
+  // attributes.
+  struct TPaar {
+    std::int32_t Code = -1;
+    bool Attribut = false;
+    bool Ende = false;
+  };
+  // Line j (2p: the code of pair p, 2p + 1: its value), encoded, without CR LF.
+  std::string_view Zeile(std::size_t j) const;
+  // The value of pair p becomes Text, encoded.
+  void SetzeWert(std::size_t p, std::string_view Text);
 
   const TEinstellungen& e_;
   TDXFBlockZiel& ziel_;
-  std::vector<std::string> puffer_;  // grows with the entity: an INSERT may carry any number of attributes
-  std::string block_;                // the entity, encoded
+  // The entity so far, encoded: its lines with CR LF, where each line begins, and its
+  // pairs. An INSERT may carry any number of attributes.
+  std::string block_;
+  std::vector<std::size_t> anfang_;
+  std::vector<TPaar> paare_;
+  std::string wert_;  // an encoded value being set
 };
 
 }  // namespace parzella
