@@ -849,6 +849,9 @@ void THauptModell::BildeFlaechen(TStufen& St, TEinheitImFluss& U, bool NetzFreig
     Protokolliere("Strukturfehler aufgetreten!");
     U.KeineTF = true;
   }
+  // Land-use forming builds the land-use polygons' indexes next to the network; the
+  // parcels' wait until the parcels are identified and are built again then.
+  if (NetzFreigeben) St.PolygonIndexFreigeben();
   Protokolliere("bilde Nutzungsflächen");
   if (!U.Zeit("BildeNF", [&] { return St.BildeNF(k); })) {
     U.FehlerNF = true;
