@@ -476,20 +476,43 @@ std::int32_t TPolyArray::GetErgebnisItemNichtAussen(std::int32_t pos) {
 
 template <class Annehmen>
 std::int32_t TPolyArray::Auswahl(Annehmen&& annehmen, bool NichtAussen) {
-  std::int32_t bester = -1;
-  double kleinste = 0.0;
+  auto kandidat = [&](std::int32_t pos) { return NichtAussen ? GetErgebnisItemNichtAussen(pos) : GetErgebnisItem(pos); };
+  if (FIstBereinigt) {
+    for (std::int32_t pos = 1;; ++pos) {
+      const std::int32_t k = kandidat(pos);
+      if (k <= 0) return -1;
+      if (IstNormal(FDatenArray.Item(k)) && annehmen(k)) return k;
+    }
+  }
+  // Holes not linked: nested polygons all contain the point; it lies in the smallest
+  // one, the first in index order among equal ones. Tried from the smallest up, the
+  // first one accepted is that one, and the large polygons around (whose tests cost
+  // most) are rarely tried at all.
+  nachFlaeche_.clear();
   for (std::int32_t pos = 1;; ++pos) {
-    const std::int32_t k = NichtAussen ? GetErgebnisItemNichtAussen(pos) : GetErgebnisItem(pos);
+    const std::int32_t k = kandidat(pos);
     if (k <= 0) break;
     const TPolyArrayPoly& p = FDatenArray.Item(k);
-    if (!IstNormal(p) || !annehmen(k)) continue;
-    if (FIstBereinigt) return k;
-    // Holes not linked: nested polygons both contain the point; the smaller one is
-    // the one it lies in.
-    if (bester < 0 || p.Flaeche < kleinste) {
-      bester = k;
-      kleinste = p.Flaeche;
-    }
+    if (IstNormal(p)) nachFlaeche_.emplace_back(p.Flaeche, k);
+  }
+  const bool ohneNaN = std::all_of(nachFlaeche_.begin(), nachFlaeche_.end(),
+                                   [](const auto& e) { return !std::isnan(e.first); });
+  if (ohneNaN) {
+    std::stable_sort(nachFlaeche_.begin(), nachFlaeche_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [flaeche, k] : nachFlaeche_)
+      if (annehmen(k)) return k;
+    return -1;
+  }
+  // An area that is not a number: the first polygon accepted stays unless a later one
+  // is smaller, as the comparison decides.
+  std::int32_t bester = -1;
+  double kleinste = 0.0;
+  for (const auto& [flaeche, k] : nachFlaeche_) {
+    if (bester >= 0 && !(flaeche < kleinste)) continue;
+    if (!annehmen(k)) continue;
+    bester = k;
+    kleinste = flaeche;
   }
   return bester;
 }

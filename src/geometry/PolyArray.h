@@ -159,6 +159,8 @@ class TPolyArray : public TStrukturArray<TPolyArrayPoly> {
     std::int32_t Index;
   };
   std::vector<TTreffer> treffer_;
+  // The candidates of a smallest-polygon search by area, kept between searches.
+  std::vector<std::pair<double, std::int32_t>> nachFlaeche_;
   // The points of the ring InnererSchnittpunkt checks, kept between rings for their room.
   mutable std::vector<std::int32_t> schnittNr_;
   mutable std::vector<double> schnittX_, schnittY_;

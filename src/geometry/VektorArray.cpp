@@ -165,6 +165,16 @@ void TVektorArray::SetItem(const TVektorArrayVektor& Vektor, std::int32_t Index)
   FDatenArray.SetItem(Vektor, Index);
 }
 
+void TVektorArray::SetzeSeiten(std::int32_t Index, std::int8_t StrukturFlag, std::int32_t Links,
+                               std::int32_t Rechts) {
+  TVektorArrayVektor& v = FDatenArray.Ref(Index);
+  v.StrukturFlag = StrukturFlag;
+  v.Links = Links;
+  v.Rechts = Rechts;
+  ErweitereBox(v.RechtsMin, v.HochMin);
+  ErweitereBox(v.RechtsMax, v.HochMax);
+}
+
 void TVektorArray::SetVektor(TVektorArrayVektor Vektor, std::int32_t Index) {
   SetzeBox(Vektor);
   SetItem(Vektor, Index);

@@ -75,6 +75,9 @@ class TVektorArray : public TStrukturArray<TVektorArrayVektor> {
   std::int32_t InsertVektor(TVektorArrayVektor Vektor);
   void SetItem(const TVektorArrayVektor& Vektor, std::int32_t Index);
   void SetVektor(TVektorArrayVektor Vektor, std::int32_t Index);
+  // SetItem for a record that differs only in its sides (StrukturFlag, Links, Rechts),
+  // which no index holds: written in place.
+  void SetzeSeiten(std::int32_t Index, std::int8_t StrukturFlag, std::int32_t Links, std::int32_t Rechts);
 
   // Result list: the vectors with Pkt1 = PktIndex, then those with Pkt2 = PktIndex.
   void SucheOder(std::int32_t PktIndex);

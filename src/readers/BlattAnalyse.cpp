@@ -552,18 +552,23 @@ bool TBlattAnalyse::BildeBlattKG() {
 bool TBlattAnalyse::AnalysiereKG() {
   TDaten& d = D();
   TPolyArray& kg = d.KG;
-  for (std::int32_t i = 1; i <= d.Labels.NumItems(); ++i) {
-    TKGLabel& lab = d.Labels.Ref(i);
-    const std::int32_t p = kg.Suche(lab.Rechts, lab.Hoch, false);
-    lab.Polygon = p;
-    if (p <= 0) continue;
-    TPolyArrayPoly poly = kg.Item(p);
-    if (poly.UserFlag == -1) {
-      poly.UserFlag = i;
-      kg.SetItem(poly, p);
-    } else if (poly.UserFlag > 0 && d.Labels.Item(poly.UserFlag).KG.Ansi() != lab.KG.Ansi()) {
-      poly.UserFlag = -2;
-      kg.SetItem(poly, p);
+  {
+    // The community rings of a delivery are long: each label's test reads only the
+    // edges near its northing.
+    const TPolyArray::TBaender baender(kg);
+    for (std::int32_t i = 1; i <= d.Labels.NumItems(); ++i) {
+      TKGLabel& lab = d.Labels.Ref(i);
+      const std::int32_t p = kg.Suche(lab.Rechts, lab.Hoch, false);
+      lab.Polygon = p;
+      if (p <= 0) continue;
+      TPolyArrayPoly poly = kg.Item(p);
+      if (poly.UserFlag == -1) {
+        poly.UserFlag = i;
+        kg.SetItem(poly, p);
+      } else if (poly.UserFlag > 0 && d.Labels.Item(poly.UserFlag).KG.Ansi() != lab.KG.Ansi()) {
+        poly.UserFlag = -2;
+        kg.SetItem(poly, p);
+      }
     }
   }
   bool fehler = false;

@@ -8,12 +8,7 @@ namespace {
 
 // Selects the segments of class Schwelle and up for ring formation.
 void Waehle(TVektorArray& v, std::int32_t Schwelle) {
-  for (std::int32_t i = 1; i <= v.ArrayGr(); ++i) {
-    TVektorArrayVektor vek = v.Item(i);
-    vek.StrukturFlag = vek.UserFlag >= Schwelle ? 3 : -1;
-    vek.Links = vek.Rechts = -1;
-    v.SetItem(vek, i);
-  }
+  for (std::int32_t i = 1; i <= v.ArrayGr(); ++i) v.SetzeSeiten(i, v.Item(i).UserFlag >= Schwelle ? 3 : -1, -1, -1);
 }
 
 bool Bilde(TVektorArray& v, TPolyArray& p, bool OpenGIS) {
@@ -64,10 +59,8 @@ bool BildePGausKG(TKGStruktur& K, bool OpenGIS) {
     v.BereinigeLinksRechts();
     // The outline of the union: segments with the exterior on one side.
     for (std::int32_t i = 1; i <= v.ArrayGr(); ++i) {
-      TVektorArrayVektor vek = v.Item(i);
-      vek.StrukturFlag = (vek.UserFlag < 4 || (vek.Links != 0 && vek.Rechts != 0)) ? -1 : 3;
-      vek.Links = vek.Rechts = -1;
-      v.SetItem(vek, i);
+      const TVektorArrayVektor& vek = v.Item(i);
+      v.SetzeSeiten(i, (vek.UserFlag < 4 || (vek.Links != 0 && vek.Rechts != 0)) ? -1 : 3, -1, -1);
     }
   }
   // A fresh polygon array; emptying it must not empty the shared points and arcs.

@@ -190,6 +190,19 @@ TEST(TPolyArray, SucheFindsTheSmallestNestedPolygonUntilHolesAreLinked) {
   EXPECT_DOUBLE_EQ(f.polys.Item(gross).Flaeche, 96);
   EXPECT_EQ(f.polys.Suche(5, 5, false), klein);
   EXPECT_EQ(f.polys.Suche(1, 1, false), gross);
+
+  // Of nested polygons with equal areas, the first in index order (by largest easting);
+  // an area that is not a number keeps the first polygon found, since no area compares
+  // smaller.
+  PolyFixture g;
+  g.Ring(PolyFixture::Quadrat(0, 0, 10, true));
+  g.Ring(PolyFixture::Quadrat(4, 4, 2, true));
+  const std::int32_t links = g.Ring(PolyFixture::Quadrat(3.5, 4, 2, true));
+  EXPECT_EQ(g.polys.Suche(5, 5, false), links);
+  TPolyArrayPoly p = g.polys.Item(links);
+  p.Flaeche = std::nan("");
+  g.polys.SetItem(p, links);
+  EXPECT_EQ(g.polys.Suche(5, 5, false), links);
 }
 
 TEST(TPolyArray, CandidatesComeInSpatialIndexOrder) {
