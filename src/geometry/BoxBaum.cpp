@@ -1,6 +1,8 @@
 #include "geometry/BoxBaum.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -16,31 +18,46 @@ constexpr double kGroessterBetrag = 1e12;
 // Boxes smaller than this share the deepest nodes; it bounds the depth of the tree.
 constexpr double kKleinsteHalbe = 1.0 / 128;
 
-// The nearest float not above v, and not below it.
+// The float next to a finite f, upwards or downwards (std::nextafter without the call).
+float Nachbar(float f, bool Aufwaerts) {
+  if (f == 0.0f) return Aufwaerts ? std::numeric_limits<float>::denorm_min() : -std::numeric_limits<float>::denorm_min();
+  auto bits = std::bit_cast<std::uint32_t>(f);
+  if ((f > 0.0f) == Aufwaerts)
+    ++bits;
+  else
+    --bits;
+  return std::bit_cast<float>(bits);
+}
+
+// The nearest float not above v, and not below it (v finite).
 float Abgerundet(double v) {
   const auto f = static_cast<float>(v);
-  return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+  return static_cast<double>(f) > v ? Nachbar(f, false) : f;
 }
 float Aufgerundet(double v) {
   const auto f = static_cast<float>(v);
-  return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+  return static_cast<double>(f) < v ? Nachbar(f, true) : f;
 }
 }  // namespace
 
-void BoxBaum::Huelle::Umfasse(const TBox& b) {
-  const float r0 = Abgerundet(b.RechtsMin), h0 = Abgerundet(b.HochMin);
-  const float r1 = Aufgerundet(b.RechtsMax), h1 = Aufgerundet(b.HochMax);
+BoxBaum::Huelle BoxBaum::Huelle::Von(const TBox& b) {
+  Huelle h;
+  h.RechtsMin = Abgerundet(b.RechtsMin);
+  h.HochMin = Abgerundet(b.HochMin);
+  h.RechtsMax = Aufgerundet(b.RechtsMax);
+  h.HochMax = Aufgerundet(b.HochMax);
+  return h;
+}
+
+void BoxBaum::Huelle::Umfasse(const Huelle& b) {
   if (Leer()) {
-    RechtsMin = r0;
-    HochMin = h0;
-    RechtsMax = r1;
-    HochMax = h1;
+    *this = b;
     return;
   }
-  RechtsMin = std::min(RechtsMin, r0);
-  HochMin = std::min(HochMin, h0);
-  RechtsMax = std::max(RechtsMax, r1);
-  HochMax = std::max(HochMax, h1);
+  RechtsMin = std::min(RechtsMin, b.RechtsMin);
+  HochMin = std::min(HochMin, b.HochMin);
+  RechtsMax = std::max(RechtsMax, b.RechtsMax);
+  HochMax = std::max(HochMax, b.HochMax);
 }
 
 const TBox& BoxBaum::BoxVon(std::int32_t id) const {
@@ -81,7 +98,7 @@ void BoxBaum::Umfasse(double R, double H, double Ausdehnung) {
     Knoten& a = K(alt);
     n.kind[quadrant] = alt;
     n.geteilt = true;
-    if (a.anzahl > 0) n.kindHuelle[quadrant].Umfasse(wurzelHuelle_);
+    if (a.anzahl > 0) n.kindHuelle[quadrant].Umfasse(Huelle::Von(wurzelHuelle_));
     n.anzahl = a.anzahl;
     a.eltern = neu;
     wurzel_ = neu;
@@ -139,13 +156,14 @@ void BoxBaum::Einfuegen(std::int32_t id, const TBox& b) {
   // leaf, widening the hulls on the way.
   std::int32_t k = wurzel_;
   wurzelHuelle_ = K(k).anzahl == 0 ? b : wurzelHuelle_.Vereinigt(b);
+  const Huelle huelle = Huelle::Von(b);
   double kR = wurzelR_, kH = wurzelH_, halb = wurzelHalb_;  // the square of node k
   while (true) {
     ++K(k).anzahl;
     const double halbKind = halb / 2;
     if (!K(k).geteilt || halbKind < kKleinsteHalbe || 2 * halbKind < ausdehnung) break;
     const int quadrant = (mR >= kR ? 1 : 0) + (mH >= kH ? 2 : 0);
-    const std::int32_t c = KindFuer(k, quadrant, b);
+    const std::int32_t c = KindFuer(k, quadrant, huelle);
     kR += (quadrant & 1) ? halbKind : -halbKind;
     kH += (quadrant & 2) ? halbKind : -halbKind;
     halb = halbKind;
@@ -157,7 +175,7 @@ void BoxBaum::Einfuegen(std::int32_t id, const TBox& b) {
 }
 
 // The child of node k in the quadrant, made when missing, its hull widened by b.
-std::int32_t BoxBaum::KindFuer(std::int32_t k, int Quadrant, const TBox& b) {
+std::int32_t BoxBaum::KindFuer(std::int32_t k, int Quadrant, const Huelle& b) {
   std::int32_t c = K(k).kind[Quadrant];
   if (c < 0) {
     c = NeuerKnoten(k);
@@ -187,7 +205,7 @@ void BoxBaum::Teile(std::int32_t k, double kR, double kH, double halb) {
     const double mR = (b.RechtsMin + b.RechtsMax) / 2;
     const double mH = (b.HochMin + b.HochMax) / 2;
     const int quadrant = (mR >= kR ? 1 : 0) + (mH >= kH ? 2 : 0);
-    const std::int32_t c = KindFuer(k, quadrant, b);
+    const std::int32_t c = KindFuer(k, quadrant, Huelle::Von(b));
     ++K(c).anzahl;
     K(c).eintraege.push_back(e);
     knotenVon_[static_cast<std::size_t>(e.id - 1)] = c;

@@ -104,8 +104,10 @@ class BoxBaum {
              b.HochMin <= HochMax;
     }
     bool Leer() const { return !(RechtsMin <= RechtsMax); }
-    // Widened to cover b (set to b's hull when empty).
-    void Umfasse(const TBox& b);
+    // The hull of b, rounded outwards.
+    static Huelle Von(const TBox& b);
+    // Widened to cover b (set to b when empty).
+    void Umfasse(const Huelle& b);
   };
   // Two cache lines; a search reads the child hulls and child numbers (the first) and
   // the entry list.
@@ -124,7 +126,7 @@ class BoxBaum {
   static constexpr std::size_t kVoll = 8;
 
   std::int32_t NeuerKnoten(std::int32_t eltern);
-  std::int32_t KindFuer(std::int32_t k, int Quadrant, const TBox& b);
+  std::int32_t KindFuer(std::int32_t k, int Quadrant, const Huelle& b);
   void Teile(std::int32_t k, double kR, double kH, double halb);
   void Umfasse(double R, double H, double Ausdehnung);
   void Zaehle(std::int32_t knoten, std::int32_t delta);
