@@ -20,9 +20,11 @@ namespace {
 // A piece is compressed once it holds this much; a single block larger than that is a
 // piece of its own.
 constexpr std::size_t kStueckGroesse = std::size_t{1} << 20;
-// The fastest regular level: the recording is compressed while the reader holds the
-// run's reading turn.
-constexpr int kStufe = 1;
+// A fast level below the regular ones: the recording is compressed while the reader
+// holds the run's reading turn, on which the next community waits. The pieces only
+// wait in a temporary file, so speed counts more than size (drawing text shrinks to
+// about 15 % instead of 10 %).
+constexpr int kStufe = -3;
 
 // One compression and one decompression context per thread: the workers read in
 // turn, the driver plays back.

@@ -6,7 +6,7 @@
 // feeds the drawing writer directly (TDXFWeiche).
 //
 // The blocks are kept compressed in pieces of about a megabyte (drawing text shrinks
-// about tenfold), and the compressed pieces wait in an unnamed file of the temporary
+// about sevenfold), and the compressed pieces wait in an unnamed file of the temporary
 // folder: a unit waiting to be written holds in memory only the piece being filled,
 // not the megabytes of a community's entities.
 #pragma once
