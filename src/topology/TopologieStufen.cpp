@@ -73,6 +73,7 @@ void TTopologieStufen::SetzeDXFPuffer(TDXFPuffer* Puffer) {
 }
 
 void TTopologieStufen::DXFDirekt(bool Direkt) {
+  // The switch lets go of the old preparing buffer before it is replaced.
   lesen_->Weiche.Setze(nullptr);
   lesen_->Vorbereiter = Direkt ? nullptr : puffer_->Vorbereiter(lesen_->Aufnahme);
   lesen_->Weiche.Setze(Direkt ? puffer_ : lesen_->Vorbereiter.get());

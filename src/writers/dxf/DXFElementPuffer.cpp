@@ -28,8 +28,8 @@ void TDXFElementPuffer::SetzeWert(std::size_t p, std::string_view Text) {
   wert_.clear();
   HaengeAnsiAn(wert_, Text);
   block_.replace(anfang_[j], alt, wert_);
-  const std::ptrdiff_t verschiebung = static_cast<std::ptrdiff_t>(wert_.size()) - static_cast<std::ptrdiff_t>(alt);
-  for (std::size_t k = j + 1; k < anfang_.size(); ++k) anfang_[k] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(anfang_[k]) + verschiebung);
+  // The lines after it move by the difference (unsigned arithmetic: the result is exact).
+  for (std::size_t k = j + 1; k < anfang_.size(); ++k) anfang_[k] = anfang_[k] + wert_.size() - alt;
 }
 
 void TDXFElementPuffer::PufferLeeren() {
