@@ -1,5 +1,6 @@
 // The input selection of the main window: the file list and the community list.
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/Ansi.h"
 #include "core/Fehler.h"
@@ -38,17 +39,22 @@ void THauptModell::Loeschen() {
   stufen_->FreigebenGDB();
 }
 
-void THauptModell::DateiHinzufuegen(const std::string& Pfad) {
-  const std::string eintrag = DateiName(Pfad);
+void THauptModell::DateienHinzufuegen(const std::vector<std::string>& Pfade) {
+  // A folder of a whole province holds tens of thousands of sheets: the names already
+  // listed are looked up in a set, not compared one by one.
+  std::unordered_set<std::string> vorhanden;
   if (E.DoppelteMBLIgnorieren)
-    for (const auto& e : DateiEintraege)
-      if (GleicherName(e, eintrag)) return;
-  DateiEintraege.push_back(eintrag);
-  DateiListe.push_back(Pfad);
+    for (const auto& e : DateiEintraege) vorhanden.insert(Gross(e));
+  for (const auto& pfad : Pfade) {
+    std::string eintrag = DateiName(pfad);
+    if (E.DoppelteMBLIgnorieren && !vorhanden.insert(Gross(eintrag)).second) continue;
+    DateiEintraege.push_back(std::move(eintrag));
+    DateiListe.push_back(pfad);
+  }
 }
 
 void THauptModell::DoDateiDazu(const std::string& FileName) {
-  DateiHinzufuegen(FileName);
+  DateienHinzufuegen({FileName});
   KGListe.clear();
   analyse_->Zuruecksetzen();
 }
@@ -67,7 +73,7 @@ void THauptModell::DoOrdnerDazu(const std::string& Pfad) {
     Dialoge.Warnung("Das gewählte Eingabeformat unterstützt keine Ordner!");
     return;
   }
-  for (const auto& d : dateien) DateiHinzufuegen(d);
+  DateienHinzufuegen(dateien);
   KGListe.clear();
   analyse_->Zuruecksetzen();
 }

@@ -213,7 +213,7 @@ class THauptModell {
   }
 
  private:
-  void DateiHinzufuegen(const std::string& Pfad);
+  void DateienHinzufuegen(const std::vector<std::string>& Pfade);
   void Lauf(const TKGAuswahl& KGAuswahl);
   std::vector<std::unique_ptr<TOrdnerSperre>> LegeAusgabeordnerAn();
   void BereiteGPKGVor();

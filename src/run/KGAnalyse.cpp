@@ -84,12 +84,19 @@ void TBlattLieferungsAnalyse::AnalysiereBlaetter(THauptModell& M, bool Bereinige
     for (std::int32_t i = 1; i <= blatt_.AnzahlFehlendeDateien(); ++i) M.Protokolliere(blatt_.FehlendeDatei(i));
   }
   M.ZeigeKGListe(true);
-  // Files that no community needs leave the list.
-  for (std::size_t i = M.DateiListe.size(); i-- > 0;)
-    if (!blatt_.DateiEnthaeltAuswahl(M.DateiEintraege[i])) {
-      M.DateiListe.erase(M.DateiListe.begin() + static_cast<std::ptrdiff_t>(i));
-      M.DateiEintraege.erase(M.DateiEintraege.begin() + static_cast<std::ptrdiff_t>(i));
+  // Files that no community needs leave the list (in one pass: a whole province's
+  // folder may lose most of its sheets here).
+  std::size_t bleibt = 0;
+  for (std::size_t i = 0; i < M.DateiListe.size(); ++i)
+    if (blatt_.DateiEnthaeltAuswahl(M.DateiEintraege[i])) {
+      if (bleibt != i) {
+        M.DateiListe[bleibt] = std::move(M.DateiListe[i]);
+        M.DateiEintraege[bleibt] = std::move(M.DateiEintraege[i]);
+      }
+      ++bleibt;
     }
+  M.DateiListe.resize(bleibt);
+  M.DateiEintraege.resize(bleibt);
   M.Protokolliere("Analyse beendet!");
   M.Protokolliere();
 }

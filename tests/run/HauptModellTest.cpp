@@ -226,6 +226,15 @@ TEST(Dateiliste, DuplicateSheetNamesAndCommunitySelection) {
   u.m->DoDateiDazu("/a/G7410-5301.DXF");
   u.m->DoDateiDazu("/b/g7410-5301.dxf");
   EXPECT_EQ(u.m->DateiListe.size(), 1u);
+  // A folder: the sheet already listed and a sheet found twice count once.
+  const std::filesystem::path lieferung = u.ordner.Pfad() / "lieferung";
+  for (const char* d : {"a/G7410-5301.DXF", "a/G7410-5302.DXF", "b/g7410-5302.dxf"})
+    testhilfen::SchreibeDatei((lieferung / d).string(), "");
+  u.m->DoOrdnerDazu(lieferung.string());
+  EXPECT_THAT(u.m->DateiEintraege, ElementsAre("G7410-5301.DXF", "G7410-5302.DXF"));
+  u.m->Loeschen();
+  u.m->DoDateiDazu("/a/G7410-5301.DXF");
+
   u.m->E.DoppelteMBLIgnorieren = false;
   u.m->DoDateiDazu("/b/g7410-5301.dxf");
   EXPECT_EQ(u.m->DateiListe.size(), 2u);
