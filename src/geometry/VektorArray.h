@@ -83,6 +83,15 @@ class TVektorArray : public TStrukturArray<TVektorArrayVektor> {
   void SucheOder(std::int32_t PktIndex);
   // The same without removed vectors (negative StrukturFlag).
   void SucheOderStruktur(std::int32_t PktIndex);
+  // Hands f the vectors of SucheOder, in its order, without touching the result list.
+  template <class F>
+  void FuerVektorenAn(std::int32_t PktIndex, F&& f) const {
+    for (const PunktVektorIndex* index : {&FPkt1Array, &FPkt2Array})
+      index->Durchlaufe(PktIndex, [&](std::int32_t v) {
+        f(v);
+        return false;
+      });
+  }
   // The vector from PktIndex1 to PktIndex2 (direction matters), or -1.
   std::int32_t SucheUnd(std::int32_t PktIndex1, std::int32_t PktIndex2) const;
   void FilterErgebnisMengeUserFlagGroesser(std::int32_t Wert);

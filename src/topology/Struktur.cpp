@@ -327,13 +327,6 @@ void TStruktur::TextPlatzieren(TText& t) {
 
 namespace {
 
-// The vectors of the current result list, copied before the next search.
-std::vector<std::int32_t> Ergebnis(const TVektorArray& v) {
-  std::vector<std::int32_t> r;
-  for (std::int32_t i = 1; i <= v.ErgebnisAnzahl(); ++i) r.push_back(v.GetErgebnisItem(i));
-  return r;
-}
-
 std::int32_t FernesEnde(const TVektorArrayVektor& v, std::int32_t Punkt) { return v.Pkt1 == Punkt ? v.Pkt2 : v.Pkt1; }
 
 double Winkelabstand(double a, double b) {
@@ -345,28 +338,21 @@ double Winkelabstand(double a, double b) {
 
 void TStruktur::MarkiereBogenpunkte() {
   const std::int32_t n = Vektoren.ArrayGr();
-  for (std::int32_t i = 1; i <= n; ++i) {
-    TVektorArrayVektor v = Vektoren.Item(i);
-    v.StrukturFlag = 0;
-    Vektoren.SetItem(v, i);
-  }
-  auto besucht = [&](std::int32_t i) { return Vektoren.Item(i).StrukturFlag == -1; };
-  auto markiere = [&](std::int32_t i) {
-    TVektorArrayVektor v = Vektoren.Item(i);
-    v.StrukturFlag = -1;
-    Vektoren.SetItem(v, i);
-  };
+  // The chords already followed. Every vector leaves marked (StrukturFlag -1), so the
+  // marks are kept aside and written in one pass at the end.
+  std::vector<std::uint8_t> besucht(static_cast<std::size_t>(n) + 1, 0);
+  std::vector<std::int32_t> an;
   // Follows the chords of one arc from vector Start through Punkt onwards.
   auto folge = [&](std::int32_t start, std::int32_t punkt) {
     const std::int32_t bogen = Vektoren.Item(start).BogenIndex;
     std::int32_t aktuell = start;
     while (true) {
-      Vektoren.SucheOder(punkt);
-      const auto an = Ergebnis(Vektoren);
+      an.clear();
+      Vektoren.FuerVektorenAn(punkt, [&](std::int32_t v) { an.push_back(v); });
       if (an.size() != 2) return;
       const std::int32_t weiter = an[0] == aktuell ? an[1] : an[0];
-      if (besucht(weiter) || Vektoren.Item(weiter).BogenIndex != bogen) return;
-      markiere(weiter);
+      if (besucht[static_cast<std::size_t>(weiter)] || Vektoren.Item(weiter).BogenIndex != bogen) return;
+      besucht[static_cast<std::size_t>(weiter)] = 1;
       TPunktArrayPunkt p = Punkte.Item(punkt);
       if (p.UserFlag == -1) {
         p.UserFlag = -2;
@@ -377,14 +363,17 @@ void TStruktur::MarkiereBogenpunkte() {
     }
   };
   for (std::int32_t i = 1; i <= n; ++i) {
-    const TVektorArrayVektor v = Vektoren.Item(i);
-    if (besucht(i) || v.BogenIndex == 0) continue;
-    markiere(i);
-    folge(i, v.Pkt1);
-    folge(i, v.Pkt2);
+    const TVektorArrayVektor& v = Vektoren.Item(i);
+    if (besucht[static_cast<std::size_t>(i)] || v.BogenIndex == 0) continue;
+    const std::int32_t pkt1 = v.Pkt1, pkt2 = v.Pkt2;
+    besucht[static_cast<std::size_t>(i)] = 1;
+    folge(i, pkt1);
+    folge(i, pkt2);
   }
-  for (std::int32_t i = 1; i <= n; ++i)
-    if (!besucht(i)) markiere(i);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const TVektorArrayVektor& v = Vektoren.Item(i);
+    Vektoren.SetzeSeiten(i, -1, v.Links, v.Rechts);
+  }
 }
 
 void TStruktur::NetzFreigeben() {
@@ -406,12 +395,16 @@ TPunktPruefung TStruktur::PruefePunkte(const TEinstellungen& E) {
   const double t1 = E.MinKnick, t2 = E.MaxKnickMBR, t3 = E.MaxKnickL, t4 = E.MaxKnickNG;
   if (Boegen().NumItems() > 0) MarkiereBogenpunkte();
 
+  // The vectors of a point with a boundary class, and among them those of a higher
+  // class; both lists are kept from point to point.
+  std::vector<std::int32_t> an, hoehere;
   for (std::int32_t p = 1; p <= Punkte.ArrayGr(); ++p) {
     TPunktArrayPunkt punkt = Punkte.Item(p);
     if (punkt.UserFlag != -1) continue;
-    Vektoren.SucheOder(p);
-    Vektoren.FilterErgebnisMengeUserFlagGroesser(0);
-    const auto an = Ergebnis(Vektoren);
+    an.clear();
+    Vektoren.FuerVektorenAn(p, [&](std::int32_t v) {
+      if (Vektoren.Item(v).UserFlag > 0) an.push_back(v);
+    });
     const std::size_t n = an.size();
     std::int32_t code = -1;
     auto abstand = [&](const TVektorArrayVektor& a, const TVektorArrayVektor& b) {
@@ -448,7 +441,7 @@ TPunktPruefung TStruktur::PruefePunkte(const TEinstellungen& E) {
     } else if (n < 2) {
       code = -3;
     } else {
-      std::vector<std::int32_t> hoehere;
+      hoehere.clear();
       for (std::int32_t v : an) {
         const TVektorArrayVektor& vek = Vektoren.Item(v);
         if (vek.UserFlag > 2) {

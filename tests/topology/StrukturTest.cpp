@@ -85,6 +85,8 @@ TEST(PruefePunkte, ArcChordsAndJunctions) {
   s.PruefePunkte(e);
   EXPECT_EQ(Status(s, 7.0710678, 7.0710678), -2);
   EXPECT_EQ(Status(s, 150, 0), -300);
+  // The arc walk leaves every vector marked, chord or not.
+  for (std::int32_t i = 1; i <= s.Vektoren.ArrayGr(); ++i) EXPECT_EQ(s.Vektoren.Item(i).StrukturFlag, -1) << i;
 }
 
 TEST(Struktur, InputOperations) {
