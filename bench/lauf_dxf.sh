@@ -50,7 +50,7 @@ parzella() {
   local threads=$1 aus="$arbeit/aus$1"
   rm -rf "$aus"
   mkdir -p "$aus"
-  printf 'MODUS\tDXF\r\nPFAD\t%s\r\nKGANALYSE\r\nPARAM\tTHREADS\t%s\r\nDXFPFAD\t%s/DXF/\r\nTOPO\tDXF\r\nPROTOKOLL\t%s/Protokoll.txt\r\n' \
+  printf 'MODUS\tDXF\r\nPFAD\t%s\r\nPARAM\tTHREADS\t%s\r\nKGANALYSE\r\nDXFPFAD\t%s/DXF/\r\nTOPO\tDXF\r\nPROTOKOLL\t%s/Protokoll.txt\r\n' \
     "$lieferung/MBL" "$threads" "$aus" "$aus" > "$skript"
   if ! /usr/bin/time -f "%e %M" -o "$arbeit/zeit-parzella" "$build/bin/parzella-cli" "$skript" > "$arbeit/parzella.out" 2>&1; then
     echo "lauf_dxf: parzella-cli schlug fehl (siehe $arbeit/parzella.out)" >&2

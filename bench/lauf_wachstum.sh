@@ -29,7 +29,7 @@ lauf() {
   local parzellen=$1 runde=$2 aus="$arbeit/wachstum-aus"
   rm -rf "$aus"
   mkdir -p "$aus"
-  printf 'MODUS\tDXF\r\nPFAD\t%s\r\nKGANALYSE\r\nPARAM\tTHREADS\t1\r\nDXFPFAD\t%s/DXF/\r\nTOPO\tDXF\r\nPROTOKOLL\t%s/Protokoll.txt\r\n' \
+  printf 'MODUS\tDXF\r\nPFAD\t%s\r\nPARAM\tTHREADS\t1\r\nKGANALYSE\r\nDXFPFAD\t%s/DXF/\r\nTOPO\tDXF\r\nPROTOKOLL\t%s/Protokoll.txt\r\n' \
     "$arbeit/lieferung-$parzellen/MBL" "$aus" "$aus" > "$arbeit/wachstum.txt"
   if ! PARZELLA_STUFENZEITEN="$arbeit/stufen-$parzellen-$runde.tsv" "$build/bin/parzella-cli" "$arbeit/wachstum.txt" \
        > "$arbeit/wachstum.out" 2>&1 || [ ! -f "$aus/Protokoll(fehlerfrei).txt" ]; then

@@ -121,16 +121,14 @@ class TPolygonTest {
 };
 
 // Community-level boundary lines of the sheets into the analysis network: class 4 and
-// up, no arcs (the chords are enough to know the areas).
-class TAnalyseLinien : public TLinienZiel {
+// up, no arcs (the chords are enough to know the areas). Fed with the vertices a sheet's
+// reading kept (TGelesenesBlatt), in their order.
+class TAnalyseLinien {
  public:
   TAnalyseLinien(TPunktArray& p, TVektorArray& v) : punkte_(p), vektoren_(v) {}
 
-  std::int32_t NeuerBogen(double, double, double, double) override { return 0; }
-
-  void NeuerLinienpunkt(std::int32_t, bool NeueLinie, const std::string& Layer, double R, double H) override {
+  void NeuerScheitel(bool NeueLinie, std::int32_t klasse, double R, double H) {
     if (NeueLinie) kette_ = false;
-    const std::int32_t klasse = KlasseVonLayer(Layer);
     if (klasse < 4) {
       kette_ = false;
       return;
@@ -361,31 +359,61 @@ void TBlattAnalyse::NeuesLabel(const std::string& Wert, double R, double H, std:
 
 void TBlattAnalyse::AnalysiereBlatt(const std::string& Dateiname, bool NurMSDOS, bool& MBNRGefunden,
                                     bool& Vollstaendig) {
-  TDaten& d = D();
-  d.NurMSDOS = NurMSDOS;
-  TBlattSatz s;
+  TGelesenesBlatt b = LiesBlatt(Dateiname, LeseArt(NurMSDOS));
+  UebernimmBlatt(b, NurMSDOS, MBNRGefunden, Vollstaendig);
+}
+
+TBlattLeseArt TBlattAnalyse::LeseArt(bool NurMSDOS) const {
+  const TDaten& d = D();
+  return {d.Komma, d.MinAbstand, NurMSDOS};
+}
+
+namespace {
+
+// Keeps the vertices the lines of a sheet hand over, for the analysis network.
+class TScheitelAufnahme : public TLinienZiel {
+ public:
+  explicit TScheitelAufnahme(std::vector<TGelesenesBlatt::TScheitel>& s) : s_(s) {}
+  std::int32_t NeuerBogen(double, double, double, double) override { return 0; }
+  void NeuerLinienpunkt(std::int32_t, bool NeueLinie, const std::string& Layer, double R, double H) override {
+    const std::int32_t klasse = KlasseVonLayer(Layer);
+    if (klasse < 4) {
+      // Only a break of the chain: one is as good as several in a row.
+      if (s_.empty() || s_.back().Klasse >= 4) s_.push_back({0, 0, 0, false});
+      return;
+    }
+    s_.push_back({R, H, klasse, NeueLinie});
+  }
+
+ private:
+  std::vector<TGelesenesBlatt::TScheitel>& s_;
+};
+
+}  // namespace
+
+TGelesenesBlatt TBlattAnalyse::LiesBlatt(const std::string& Dateiname, const TBlattLeseArt& Art) {
+  TGelesenesBlatt b;
+  b.Dateiname = Dateiname;
+  TBlattSatz& s = b.Satz;
   s.Datei.Setze(DateiName(Dateiname));
   s.Massstab.Setze("1");
   s.Vollstaendig.Setze("0");
   s.Praefix.Setze("00");
   s.Meridian.Setze("31");
-  const std::int32_t datei = static_cast<std::int32_t>(d.Dateien.size());
-  d.Dateien.push_back(Dateiname);
+  try {
+    TDXFPaarLeser l(Dateiname, Art.NurMSDOS, Art.Komma);
+    l.MitCodeZeile = false;
+    TScheitelAufnahme linien(b.Scheitel);
+    TLinienOptionen o;
+    o.Komma = Art.Komma;
+    o.Toleranz = Art.MinAbstand;
+    o.MindestensEinZwischenpunkt = true;
+    std::string layer;
+    auto zahl = [&] { return l.Koordinate(); };
 
-  TDXFPaarLeser l(Dateiname, NurMSDOS, d.Komma);
-  l.MitCodeZeile = false;
-  TAnalyseLinien linien(d.Punkte, d.Vektoren);
-  TLinienOptionen o;
-  o.Komma = d.Komma;
-  o.Toleranz = d.MinAbstand;
-  o.MindestensEinZwischenpunkt = true;
-  std::string layer;
-  auto zahl = [&] { return l.Koordinate(); };
-
-  // A drawing cut off anywhere, or no drawing at all, must not pass as analysed.
-  if (!SucheEntities(l)) l.Fehler("die Zeichnung hat keinen Abschnitt ENTITIES (leer, abgeschnitten oder keine DXF-Datei)");
-  bool sectionEnde = false, dateiEnde = false;
-  {
+    // A drawing cut off anywhere, or no drawing at all, must not pass as analysed.
+    if (!SucheEntities(l)) l.Fehler("die Zeichnung hat keinen Abschnitt ENTITIES (leer, abgeschnitten oder keine DXF-Datei)");
+    bool sectionEnde = false, dateiEnde = false;
     while (true) {
       if (l.Code != 0) {
         if (!l.LesePaar()) break;
@@ -436,7 +464,7 @@ void TBlattAnalyse::AnalysiereBlatt(const std::string& Dateiname, bool NurMSDOS,
         }
         if (l.Code < 0) break;
         if (block == "KGN") {
-          NeuesLabel(s1, r, h, datei);
+          b.Labels.push_back({s1, r, h});
           continue;
         }
         s.Blatt.Setze(GetFeld(s1, '*', 0));
@@ -459,10 +487,28 @@ void TBlattAnalyse::AnalysiereBlatt(const std::string& Dateiname, bool NurMSDOS,
         l.Verwerfen();
       }
     }
+    if (!sectionEnde) l.Fehler("der Abschnitt ENTITIES endet ohne ENDSEC (Datei abgeschnitten?)");
+    if (!dateiEnde) l.Fehler("die Zeichnung endet ohne EOF (Datei abgeschnitten?)");
+  } catch (...) {
+    b.Fehler = std::current_exception();
   }
-  if (!sectionEnde) l.Fehler("der Abschnitt ENTITIES endet ohne ENDSEC (Datei abgeschnitten?)");
-  if (!dateiEnde) l.Fehler("die Zeichnung endet ohne EOF (Datei abgeschnitten?)");
+  return b;
+}
 
+void TBlattAnalyse::UebernimmBlatt(TGelesenesBlatt& Blatt, bool NurMSDOS, bool& MBNRGefunden, bool& Vollstaendig) {
+  TDaten& d = D();
+  d.NurMSDOS = NurMSDOS;
+  const std::int32_t datei = static_cast<std::int32_t>(d.Dateien.size());
+  d.Dateien.push_back(Blatt.Dateiname);
+  // The file's lines and labels go in as its scan met them; their stores are apart, so
+  // the order between a line and a label does not matter.
+  TAnalyseLinien linien(d.Punkte, d.Vektoren);
+  for (const TGelesenesBlatt::TScheitel& v : Blatt.Scheitel)
+    linien.NeuerScheitel(v.NeueLinie, v.Klasse, v.Rechts, v.Hoch);
+  for (const TGelesenesBlatt::TLabel& lab : Blatt.Labels) NeuesLabel(lab.Wert, lab.Rechts, lab.Hoch, datei);
+  if (Blatt.Fehler) std::rethrow_exception(Blatt.Fehler);
+
+  const TBlattSatz& s = Blatt.Satz;
   d.Blaetter.Insert(s.Datei.Text(), s);
   if (s.Blatt.Laenge > 0) {
     d.Ausdehnung[0] = std::min(d.Ausdehnung[0], s.RechtsMin);

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -56,6 +57,37 @@ struct TKGLabel {
   std::int32_t Datei = -1;    // the scanned file it came from (for the clean-up)
 };
 
+// One sheet file read, not yet taken into an analysis: what the scan of the file
+// gathers, in the order of the file. Reading needs nothing of the analysis, so files
+// can be read on several threads at once; they are taken in one after the other, in
+// the order of the list (TBlattAnalyse::UebernimmBlatt).
+struct TGelesenesBlatt {
+  std::string Dateiname;
+  // The vertices of the lines, in order; Klasse below 4 (a line the analysis does not
+  // take) only breaks the chain of the line before.
+  struct TScheitel {
+    double Rechts = 0, Hoch = 0;
+    std::int32_t Klasse = 0;
+    bool NeueLinie = false;
+  };
+  std::vector<TScheitel> Scheitel;
+  struct TLabel {
+    std::string Wert;
+    double Rechts = 0, Hoch = 0;
+  };
+  std::vector<TLabel> Labels;
+  TBlattSatz Satz;
+  // The error that ended the reading; the file's gatherings before it are taken in first.
+  std::exception_ptr Fehler;
+};
+
+// What reading a sheet file takes from the analysis settings.
+struct TBlattLeseArt {
+  char Komma = '.';
+  double MinAbstand = 0;
+  bool NurMSDOS = true;
+};
+
 class TBlattAnalyse : public TBlattAuskunft, public TKGLage {
  public:
   TBlattAnalyse();
@@ -69,8 +101,16 @@ class TBlattAnalyse : public TBlattAuskunft, public TKGLage {
   // An analysis exists (InitAnalyse was called and not freed since).
   bool HatAnalyse() const { return daten_ != nullptr; }
 
-  // Scans one sheet file (full path).
+  // Scans one sheet file (full path): LiesBlatt, then UebernimmBlatt.
   void AnalysiereBlatt(const std::string& Dateiname, bool NurMSDOS, bool& MBNRGefunden, bool& Vollstaendig);
+  // The settings reading takes from this analysis.
+  TBlattLeseArt LeseArt(bool NurMSDOS) const;
+  // Reads one sheet file; touches no analysis, so it may run on any thread. Keeps its
+  // error in the result instead of raising it.
+  static TGelesenesBlatt LiesBlatt(const std::string& Dateiname, const TBlattLeseArt& Art);
+  // Takes a file read into the analysis, as AnalysiereBlatt would have scanned it, and
+  // raises the error that ended its reading.
+  void UebernimmBlatt(TGelesenesBlatt& Blatt, bool NurMSDOS, bool& MBNRGefunden, bool& Vollstaendig);
   // The build steps, in this order; each returns true when it met a fault.
   void AussenrandErmitteln();
   bool BildeBlattPG();

@@ -212,6 +212,10 @@ class THauptModell {
     kgExportShape_ = Shape;
   }
 
+  // The threads a run uses: the driver and the workers (setting "Threads", 0: one per
+  // core); the sheet analysis reads its files on as many.
+  std::int32_t AnzahlThreads() const;
+
  private:
   void DateienHinzufuegen(const std::vector<std::string>& Pfade);
   void Lauf(const TKGAuswahl& KGAuswahl);
@@ -225,8 +229,6 @@ class THauptModell {
   void BearbeiteDXFVA();
   void BearbeiteShapeVA();
   void BearbeiteAenderungsdaten(bool DXF);
-  // The threads a run uses: the driver and the workers (setting "Threads", 0: one per core).
-  std::int32_t AnzahlThreads() const;
   void LiesEinheit(TStufen& St, TEinheitImFluss& U, const std::vector<std::string>& Kopf,
                    const std::function<void()>& Lesen);
   // NetzFreigeben: the unit's network is given back after forming (the communities

@@ -1,5 +1,10 @@
 #include "run/KGAnalyse.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 #include "core/Fehler.h"
 #include "core/StringDatei.h"
 #include "run/HauptModell.h"
@@ -12,6 +17,73 @@ constexpr const char* kSterne = "***************************";
 
 std::int32_t Meridian(const std::string& Text) { return IstInteger(Text) ? StrToInt(Text) : 0; }
 
+// Reads the sheet files of a scan ahead on threads of its own, while the scan takes the
+// ones read into the analysis in the order of the list. Reading a file is most of the
+// work, taking it in little. A few files at most wait read; with one thread each file
+// is read when it is asked for.
+class TBlattVorleser {
+ public:
+  TBlattVorleser(const std::vector<std::string>& Dateien, const TBlattLeseArt& Art, std::int32_t Threads)
+      : dateien_(Dateien), art_(Art), fertig_(Dateien.size()) {
+    const std::size_t n = Threads > 1 ? std::min<std::size_t>(static_cast<std::size_t>(Threads), dateien_.size()) : 0;
+    fenster_ = 2 * n;
+    for (std::size_t t = 0; t < n; ++t) threads_.emplace_back([this] { Lies(); });
+  }
+  ~TBlattVorleser() {
+    {
+      std::lock_guard<std::mutex> l(sperre_);
+      ende_ = true;
+    }
+    signal_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  TBlattVorleser(const TBlattVorleser&) = delete;
+  TBlattVorleser& operator=(const TBlattVorleser&) = delete;
+
+  // File i, read; the files are asked for in order, each once.
+  TGelesenesBlatt Hole(std::size_t i) {
+    if (threads_.empty()) return TBlattAnalyse::LiesBlatt(dateien_[i], art_);
+    std::unique_lock<std::mutex> l(sperre_);
+    signal_.wait(l, [&] { return fertig_[i].has_value(); });
+    TGelesenesBlatt b = std::move(*fertig_[i]);
+    fertig_[i].reset();
+    geholt_ = i + 1;
+    l.unlock();
+    signal_.notify_all();
+    return b;
+  }
+
+ private:
+  void Lies() {
+    while (true) {
+      std::size_t i = 0;
+      {
+        std::unique_lock<std::mutex> l(sperre_);
+        signal_.wait(l, [&] { return ende_ || naechste_ >= dateien_.size() || naechste_ < geholt_ + fenster_; });
+        if (ende_ || naechste_ >= dateien_.size()) return;
+        i = naechste_++;
+      }
+      TGelesenesBlatt b = TBlattAnalyse::LiesBlatt(dateien_[i], art_);
+      {
+        std::lock_guard<std::mutex> l(sperre_);
+        fertig_[i] = std::move(b);
+      }
+      signal_.notify_all();
+    }
+  }
+
+  const std::vector<std::string>& dateien_;
+  const TBlattLeseArt art_;
+  std::size_t fenster_ = 0;
+  std::mutex sperre_;
+  std::condition_variable signal_;
+  std::vector<std::optional<TGelesenesBlatt>> fertig_;
+  std::size_t naechste_ = 0;  // the next file a thread reads
+  std::size_t geholt_ = 0;    // the files taken so far
+  bool ende_ = false;
+  std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 void TBlattLieferungsAnalyse::ScanneDateien(THauptModell& M, bool Blaetter) {
@@ -19,13 +91,15 @@ void TBlattLieferungsAnalyse::ScanneDateien(THauptModell& M, bool Blaetter) {
   M.KGListe.clear();
   blatt_.InitAnalyse(E.DezTrennerImp, E.KGFehlerIgnorieren, E.Stichtagsdaten, E.SnapToleranz, E.MinAbstand);
   M.DatumMax = 0;
+  TBlattVorleser vorleser(M.DateiListe, blatt_.LeseArt(E.nurMSDOS), M.AnzahlThreads());
   for (std::size_t i = 0; i < M.DateiListe.size(); ++i) {
     M.Protokolliere("analysiere " + std::to_string(i + 1) + " " + M.DateiEintraege[i]);
     bool mbnr = false, vollstaendig = false;
     const std::string& datei = M.DateiListe[i];
     // Every error of the analysis names the file it is about.
     try {
-      blatt_.AnalysiereBlatt(datei, E.nurMSDOS, mbnr, vollstaendig);
+      TGelesenesBlatt gelesen = vorleser.Hole(i);
+      blatt_.UebernimmBlatt(gelesen, E.nurMSDOS, mbnr, vollstaendig);
     } catch (const EEingabeFehler&) {
       throw;
     } catch (const EAltesFormat& e) {

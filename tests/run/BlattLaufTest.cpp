@@ -177,6 +177,41 @@ TEST(BlattLauf, ASheetWithoutHeaderStopsTheAnalysis) {
   EXPECT_TRUE(b.m->bFehlerAllgemein);
 }
 
+// The sheets are read ahead on several threads and taken in in the order of the list:
+// the analysis, its protocol and its errors are those of one thread.
+TEST(BlattLauf, SheetsReadAheadOnSeveralThreadsGiveTheSameAnalysis) {
+  TempOrdner t;
+  for (const auto& e : std::filesystem::directory_iterator(kFixtures + "basis/MBL"))
+    std::filesystem::copy_file(e.path(), t / e.path().filename().string());
+  auto analyse = [&](std::int32_t threads) {
+    BlattModell b;
+    b.m->E.Threads = threads;
+    b.m->DoOrdnerDazu(t.Pfad().string());
+    try {
+      b.m->DoKGAnalyse(true);
+    } catch (const EFehler&) {
+    }
+    return std::make_pair(b.m->Protokoll.Zeilen(), b.m->KGListe);
+  };
+  const auto einer = analyse(1);
+  EXPECT_THAT(einer.second, ::testing::SizeIs(2));
+  for (std::int32_t threads : {2, 4}) EXPECT_EQ(analyse(threads), einer) << threads;
+
+  // The second sheet cut in half: the error names it and its line, and the sheets after
+  // it, read already, are not taken in.
+  std::vector<std::string> blaetter;
+  for (const auto& e : std::filesystem::directory_iterator(t.Pfad())) blaetter.push_back(e.path().string());
+  std::sort(blaetter.begin(), blaetter.end());
+  const std::string text = LeseDatei(blaetter[1]);
+  SchreibeDatei(blaetter[1], text.substr(0, text.size() / 2));
+  const auto kaputt = analyse(1);
+  ASSERT_GE(kaputt.first.size(), 2u);
+  EXPECT_EQ(kaputt.first[kaputt.first.size() - 2], "Programmfehler aufgetreten:");
+  EXPECT_THAT(kaputt.first.back(), ::testing::StartsWith(blaetter[1] + ", Zeile "));
+  EXPECT_THAT(kaputt.first, Not(Contains(::testing::StartsWith("analysiere 3 "))));
+  for (std::int32_t threads : {2, 4}) EXPECT_EQ(analyse(threads), kaputt) << threads;
+}
+
 TEST(BlattLauf, AMissingSheetOnTheCommunityBoundaryLeavesTheCommunityOpen) {
   BlattModell b;
   b.m->DoOrdnerDazu(kFixtures + "fault-missing-sheet/MBL");
