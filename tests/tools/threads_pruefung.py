@@ -2,10 +2,10 @@
 """Runs the same batch scripts with one, two and three threads and compares what they
 leave: every output file byte for byte (drawings, shapefiles, load files, side files,
 MaxID.TAB), the GeoPackage table by table, the protocol line by line and the exit
-status. A run with workers must be indistinguishable from the serial one: on clean
-data, on data with structure faults, with the land-register join, over shapefiles, and with
-a community
-without a drawing in the middle of the selection.
+status. A run with workers (and the sheet analysis reading ahead on as many threads)
+must be indistinguishable from the serial one: on clean data, on data with structure
+faults, with the land-register join, over shapefiles, and with a community without a
+drawing in the middle of the selection.
 
 Run by ctest:  threads_pruefung.py PATH-TO-PARZELLA-CLI PATH-TO-DKMGEN"""
 import os
@@ -29,7 +29,8 @@ def erzeuge(ordner, *zusatz):
 
 
 def skript(modus, eingabe, gdb, ziele, auswahl=None):
-    zeilen = [f"MODUS\t{modus}", f"PFAD\t{eingabe}", "KGANALYSE", "PARAM\tTHREADS\t%2",
+    # THREADS before the analysis, which reads its sheets on as many threads.
+    zeilen = [f"MODUS\t{modus}", f"PFAD\t{eingabe}", "PARAM\tTHREADS\t%2", "KGANALYSE",
               "PARAM\tSTICHTAGSDATEN\tTRUE", "PARAM\tDXFFEHLERDAT\tTRUE"]
     if gdb:
         zeilen += ["PARAM\tGDBCSV\tTRUE", f"GDB_GST\t{gdb}", f"GDB_EIG\t{gdb}"]
