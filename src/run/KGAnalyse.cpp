@@ -19,14 +19,14 @@ std::int32_t Meridian(const std::string& Text) { return IstInteger(Text) ? StrTo
 
 // Reads the sheet files of a scan ahead on threads of its own, while the scan takes the
 // ones read into the analysis in the order of the list. Reading a file is most of the
-// work, taking it in little. A few files at most wait read; with one thread each file
-// is read when it is asked for.
+// work, taking it in little. At most twice as many files as threads wait read; with one
+// thread each file is read when it is asked for.
 class TBlattVorleser {
  public:
   TBlattVorleser(const std::vector<std::string>& Dateien, const TBlattLeseArt& Art, std::int32_t Threads)
-      : dateien_(Dateien), art_(Art), fertig_(Dateien.size()) {
+      : dateien_(Dateien), art_(Art) {
     const std::size_t n = Threads > 1 ? std::min<std::size_t>(static_cast<std::size_t>(Threads), dateien_.size()) : 0;
-    fenster_ = 2 * n;
+    fertig_.resize(2 * n);
     for (std::size_t t = 0; t < n; ++t) threads_.emplace_back([this] { Lies(); });
   }
   ~TBlattVorleser() {
@@ -44,9 +44,10 @@ class TBlattVorleser {
   TGelesenesBlatt Hole(std::size_t i) {
     if (threads_.empty()) return TBlattAnalyse::LiesBlatt(dateien_[i], art_);
     std::unique_lock<std::mutex> l(sperre_);
-    signal_.wait(l, [&] { return fertig_[i].has_value(); });
-    TGelesenesBlatt b = std::move(*fertig_[i]);
-    fertig_[i].reset();
+    auto& platz = fertig_[i % fertig_.size()];
+    signal_.wait(l, [&] { return platz.has_value(); });
+    TGelesenesBlatt b = std::move(*platz);
+    platz.reset();
     geholt_ = i + 1;
     l.unlock();
     signal_.notify_all();
@@ -59,14 +60,14 @@ class TBlattVorleser {
       std::size_t i = 0;
       {
         std::unique_lock<std::mutex> l(sperre_);
-        signal_.wait(l, [&] { return ende_ || naechste_ >= dateien_.size() || naechste_ < geholt_ + fenster_; });
+        signal_.wait(l, [&] { return ende_ || naechste_ >= dateien_.size() || naechste_ < geholt_ + fertig_.size(); });
         if (ende_ || naechste_ >= dateien_.size()) return;
         i = naechste_++;
       }
       TGelesenesBlatt b = TBlattAnalyse::LiesBlatt(dateien_[i], art_);
       {
         std::lock_guard<std::mutex> l(sperre_);
-        fertig_[i] = std::move(b);
+        fertig_[i % fertig_.size()] = std::move(b);
       }
       signal_.notify_all();
     }
@@ -74,9 +75,10 @@ class TBlattVorleser {
 
   const std::vector<std::string>& dateien_;
   const TBlattLeseArt art_;
-  std::size_t fenster_ = 0;
   std::mutex sperre_;
   std::condition_variable signal_;
+  // The files read and waiting: file i in place i modulo the size. Files are read only
+  // this far ahead of the ones taken, so no two waiting files share a place.
   std::vector<std::optional<TGelesenesBlatt>> fertig_;
   std::size_t naechste_ = 0;  // the next file a thread reads
   std::size_t geholt_ = 0;    // the files taken so far
