@@ -359,8 +359,7 @@ void TBlattAnalyse::NeuesLabel(const std::string& Wert, double R, double H, std:
 
 void TBlattAnalyse::AnalysiereBlatt(const std::string& Dateiname, bool NurMSDOS, bool& MBNRGefunden,
                                     bool& Vollstaendig) {
-  TGelesenesBlatt b = LiesBlatt(Dateiname, LeseArt(NurMSDOS));
-  UebernimmBlatt(b, NurMSDOS, MBNRGefunden, Vollstaendig);
+  UebernimmBlatt(LiesBlatt(Dateiname, LeseArt(NurMSDOS)), NurMSDOS, MBNRGefunden, Vollstaendig);
 }
 
 TBlattLeseArt TBlattAnalyse::LeseArt(bool NurMSDOS) const {
@@ -495,7 +494,7 @@ TGelesenesBlatt TBlattAnalyse::LiesBlatt(const std::string& Dateiname, const TBl
   return b;
 }
 
-void TBlattAnalyse::UebernimmBlatt(TGelesenesBlatt& Blatt, bool NurMSDOS, bool& MBNRGefunden, bool& Vollstaendig) {
+void TBlattAnalyse::UebernimmBlatt(const TGelesenesBlatt& Blatt, bool NurMSDOS, bool& MBNRGefunden, bool& Vollstaendig) {
   TDaten& d = D();
   d.NurMSDOS = NurMSDOS;
   const std::int32_t datei = static_cast<std::int32_t>(d.Dateien.size());

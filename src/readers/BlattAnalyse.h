@@ -110,7 +110,7 @@ class TBlattAnalyse : public TBlattAuskunft, public TKGLage {
   static TGelesenesBlatt LiesBlatt(const std::string& Dateiname, const TBlattLeseArt& Art);
   // Takes a file read into the analysis, as AnalysiereBlatt would have scanned it, and
   // raises the error that ended its reading.
-  void UebernimmBlatt(TGelesenesBlatt& Blatt, bool NurMSDOS, bool& MBNRGefunden, bool& Vollstaendig);
+  void UebernimmBlatt(const TGelesenesBlatt& Blatt, bool NurMSDOS, bool& MBNRGefunden, bool& Vollstaendig);
   // The build steps, in this order; each returns true when it met a fault.
   void AussenrandErmitteln();
   bool BildeBlattPG();

@@ -100,8 +100,7 @@ void TBlattLieferungsAnalyse::ScanneDateien(THauptModell& M, bool Blaetter) {
     const std::string& datei = M.DateiListe[i];
     // Every error of the analysis names the file it is about.
     try {
-      TGelesenesBlatt gelesen = vorleser.Hole(i);
-      blatt_.UebernimmBlatt(gelesen, E.nurMSDOS, mbnr, vollstaendig);
+      blatt_.UebernimmBlatt(vorleser.Hole(i), E.nurMSDOS, mbnr, vollstaendig);
     } catch (const EEingabeFehler&) {
       throw;
     } catch (const EAltesFormat& e) {
