@@ -452,10 +452,22 @@ void TPolyArray::BerechneKandidaten(bool NichtAussen) {
     if (drin) treffer_.push_back({key, rang, i});
   });
   // In index order, as RechtsIndex::Vor compares, from the places read once per hit.
-  std::sort(treffer_.begin(), treffer_.end(), [](const TTreffer& a, const TTreffer& b) {
+  // A point meets a handful of boxes: sorted by insertion in place, without the calls
+  // to memmove that the library sort makes for every element it shifts.
+  auto vor = [](const TTreffer& a, const TTreffer& b) {
     if (a.Key != b.Key) return a.Key < b.Key;
     return a.Rang < b.Rang;
-  });
+  };
+  if (treffer_.size() <= 32) {
+    for (std::size_t i = 1; i < treffer_.size(); ++i) {
+      const TTreffer t = treffer_[i];
+      std::size_t j = i;
+      for (; j > 0 && vor(t, treffer_[j - 1]); --j) treffer_[j] = treffer_[j - 1];
+      treffer_[j] = t;
+    }
+  } else {
+    std::sort(treffer_.begin(), treffer_.end(), vor);
+  }
   for (const TTreffer& h : treffer_) InsertErgebnisItem(h.Index);
   SuchPos = FRechtsIndexArray.Anzahl() + 1;
 }
