@@ -120,10 +120,12 @@ class RingBildung {
 
 void RingBildung::LadeNetz() {
   const std::int32_t n = netz_.FArrayGr;
-  vektoren_.resize(static_cast<std::size_t>(n));
+  // Appended, not sized first: a community's network is written once, not twice.
+  vektoren_.clear();
+  vektoren_.reserve(static_cast<std::size_t>(n));
   for (std::int32_t i = 1; i <= n; ++i) {
     const TVektorArrayVektor& v = netz_.FDatenArray.Item(i);
-    vektoren_[static_cast<std::size_t>(i - 1)] = Kante{v.Pkt1, v.Pkt2, v.BogenIndex, v.Links, v.Rechts, v.StrukturFlag};
+    vektoren_.push_back(Kante{v.Pkt1, v.Pkt2, v.BogenIndex, v.Links, v.Rechts, v.StrukturFlag});
   }
   const std::int32_t punkte = netz_.FPunktArray->ArrayGr();
   std::int32_t maxPkt = punkte;
@@ -131,10 +133,12 @@ void RingBildung::LadeNetz() {
     if (index->Anzahl() > 0) maxPkt = std::max(maxPkt, index->GroessterKey());
   punkte_ = punkte;
   maxPkt_ = maxPkt;
-  richtungAnfang_.assign(static_cast<std::size_t>(maxPkt) + 2, 0);
+  richtungAnfang_.clear();
+  richtungAnfang_.reserve(static_cast<std::size_t>(maxPkt) + 2);
+  richtungAnfang_.push_back(0);
   for (std::int32_t p = 0; p <= maxPkt; ++p) {
     const std::int32_t grad = An(p).Anzahl();
-    richtungAnfang_[static_cast<std::size_t>(p) + 1] = richtungAnfang_[static_cast<std::size_t>(p)] + (grad >= 3 ? grad : 0);
+    richtungAnfang_.push_back(richtungAnfang_.back() + (grad >= 3 ? grad : 0));
   }
   richtung_.assign(static_cast<std::size_t>(richtungAnfang_.back()), std::numeric_limits<double>::quiet_NaN());
 }
