@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "core/Fehler.h"
@@ -27,7 +28,12 @@ class TBlattVorleser {
       : dateien_(Dateien), art_(Art) {
     const std::size_t n = Threads > 1 ? std::min<std::size_t>(static_cast<std::size_t>(Threads), dateien_.size()) : 0;
     fertig_.resize(2 * n);
-    for (std::size_t t = 0; t < n; ++t) threads_.emplace_back([this] { Lies(); });
+    // A thread the system refuses is not needed: the others read all files, and with
+    // none each file is read when it is asked for.
+    try {
+      for (std::size_t t = 0; t < n; ++t) threads_.emplace_back([this] { Lies(); });
+    } catch (const std::system_error&) {
+    }
   }
   ~TBlattVorleser() {
     {
