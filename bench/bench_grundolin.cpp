@@ -1,10 +1,12 @@
 // Grundolin's owner conversions on a generated owner file of 10^6 lines (CSV layout
 // and fixed columns), into the dBASE table, the Oracle and the SQL Server loader files,
 // against reading the same file with the line reader alone. Prints each time and its
-// "Faktor" (conversion over reading); the goal is at most 4. Each time is the best of
-// three runs. The files are written once into a temporary folder and removed at the end.
+// "Faktor" (conversion over reading); the goal is at most 4. Reading, parsing alone and
+// the three conversions of one input alternate in rounds (the order turned round in
+// every other round), at least three; each time is the median of its rounds. The files
+// are written into a temporary folder and removed at the end.
 //
-//   bench_grundolin [LINES]
+//   bench_grundolin [LINES] [ROUNDS]
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/FileStreamLine.h"
 #include "grundolin/Grundolin.h"
@@ -49,19 +52,21 @@ void Erzeuge(const std::string& Csv, const std::string& Fest, long Zeilen) {
 }
 
 double Sekunden(const std::function<void()>& F) {
-  double best = 1e300;
-  for (int i = 0; i < 3; ++i) {
-    const auto a = std::chrono::steady_clock::now();
-    F();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
-  }
-  return best;
+  const auto a = std::chrono::steady_clock::now();
+  F();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const long zeilen = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const int runden = std::max(3, argc > 2 ? std::atoi(argv[2]) : 3);
   const fs::path ordner = fs::temp_directory_path() / ("parzella-bench-grundolin-" + std::to_string(::getpid()));
   fs::create_directories(ordner / "aus");
   const std::string csv = (ordner / "EIG.CSV").string(), fest = (ordner / "EIG.ASC").string();
@@ -72,39 +77,52 @@ int main(int argc, char** argv) {
   int fehler = 0;
   for (const bool istCsv : {true, false}) {
     const std::string datei = istCsv ? csv : fest;
-    const double lesen = Sekunden([&] {
-      TFileStreamLineAll leser(datei);
-      std::string z;
-      std::size_t n = 0;
-      while (leser.ReadLn(z)) ++n;
-      if (n == 0) std::abort();
-    });
-    std::printf("%s, %ld Zeilen, %.1f MB: lesen %.3f s\n", istCsv ? "CSV" : "feste Spalten", zeilen,
-                static_cast<double>(fs::file_size(datei)) / 1e6, lesen);
     g.CSV = istCsv;
+    struct Schritt {
+      std::string name;
+      std::function<void()> f;
+      std::vector<double> zeiten;
+    };
+    std::vector<Schritt> schritte;
+    schritte.push_back({"lesen", [&] {
+                          TFileStreamLineAll leser(datei);
+                          std::string z;
+                          std::size_t n = 0;
+                          while (leser.ReadLn(z)) ++n;
+                          if (n == 0) std::abort();
+                        }, {}});
     // The reader alone, into a writer that writes nothing.
-    const double zerlegen = Sekunden([&] {
-      TEigWriter nichts;
-      TErgebnis r;
-      KonvertiereEigentuemerDatei(datei, istCsv, true, true, nichts, r);
-    });
-    std::printf("  %-9s %.3f s  Faktor %.2f\n", "zerlegen", zerlegen, zerlegen / lesen);
+    schritte.push_back({"zerlegen", [&] {
+                          TEigWriter nichts;
+                          TErgebnis r;
+                          KonvertiereEigentuemerDatei(datei, istCsv, true, true, nichts, r);
+                        }, {}});
     for (const auto& [name, ziel] : {std::pair{"dBASE", TEigZiel::DBase}, std::pair{"Oracle", TEigZiel::Oracle},
-                                     std::pair{"SQLServer", TEigZiel::SQLServer}}) {
-      std::int64_t geschrieben = 0;
-      const double t = Sekunden([&] {
-        // Each run starts from an empty folder: the loader files would grow otherwise.
-        fs::remove_all(ordner / "aus");
-        fs::create_directories(ordner / "aus");
-        geschrieben = g.Konvertiere(ziel, {datei}, (ordner / "aus").string()).Geschrieben;
-      });
-      if (geschrieben != zeilen) ++fehler;
-      std::printf("  %-9s %.3f s  Faktor %.2f  (%lld Zeilen geschrieben)\n", name, t, t / lesen,
-                  static_cast<long long>(geschrieben));
+                                     std::pair{"SQLServer", TEigZiel::SQLServer}})
+      schritte.push_back({name, [&, ziel = ziel] {
+                            // Each run starts from an empty folder: the loader files would grow otherwise.
+                            fs::remove_all(ordner / "aus");
+                            fs::create_directories(ordner / "aus");
+                            if (g.Konvertiere(ziel, {datei}, (ordner / "aus").string()).Geschrieben != zeilen) ++fehler;
+                          }, {}});
+    for (int r = 0; r < runden; ++r) {
+      if (r % 2 == 0)
+        for (auto& s : schritte) s.zeiten.push_back(Sekunden(s.f));
+      else
+        for (auto it = schritte.rbegin(); it != schritte.rend(); ++it) it->zeiten.push_back(Sekunden(it->f));
+    }
+    const double lesen = Median(schritte.front().zeiten);
+    std::printf("%s, %ld Zeilen, %.1f MB, Mediane aus %d Runden: lesen %.3f s\n", istCsv ? "CSV" : "feste Spalten",
+                zeilen, static_cast<double>(fs::file_size(datei)) / 1e6, runden, lesen);
+    for (std::size_t k = 1; k < schritte.size(); ++k) {
+      const double t = Median(schritte[k].zeiten);
+      std::printf("  %-9s %.3f s  Faktor %.2f\n", schritte[k].name.c_str(), t, t / lesen);
       // The line the benchmark script's summary collects.
-      std::printf("VERHAELTNIS grundolin_%s_%s %.3f\n", istCsv ? "csv" : "fest", name, t / lesen);
+      if (k >= 2)
+        std::printf("VERHAELTNIS grundolin_%s_%s %.3f\n", istCsv ? "csv" : "fest", schritte[k].name.c_str(), t / lesen);
     }
   }
+  if (fehler) std::fprintf(stderr, "bench_grundolin: %d Umwandlungen schrieben nicht jede Zeile\n", fehler);
   std::error_code ec;
   fs::remove_all(ordner, ec);
   return fehler ? 1 : 0;
