@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -25,6 +24,8 @@
 
 namespace parzella {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr char kVorlage[] = "DKM_HeaderModify.DXF";
@@ -35,18 +36,19 @@ constexpr std::size_t kSchreibPuffer = 1 << 20;
 // Entity types of DXF drawings of any version. Anything else in the ENTITIES section
 // means the drawing is damaged (or not the drawing it claims to be); copied, it would
 // pass the damage on under our header.
-const std::set<std::string, std::less<>> kObjekttypen = {
-    "3DFACE",      "3DSOLID",     "ACAD_PROXY_ENTITY", "ACAD_TABLE",     "ARC",          "ARCALIGNEDTEXT",
-    "ATTDEF",      "ATTRIB",      "BODY",              "CAMERA",         "CIRCLE",       "DGNUNDERLAY",
-    "DIMENSION",   "DWFUNDERLAY", "ELLIPSE",           "EXTRUDEDSURFACE", "GEOPOSITIONMARKER", "HATCH",
-    "HELIX",       "IMAGE",       "INSERT",            "LEADER",         "LIGHT",        "LINE",
-    "LOFTEDSURFACE", "LWPOLYLINE", "MESH",             "MLEADER",        "MLINE",        "MPOLYGON",
-    "MTEXT",       "MULTILEADER", "NURBSURFACE",       "OLE2FRAME",      "OLEFRAME",     "PDFUNDERLAY",
-    "PLANESURFACE", "POINT",      "POINTCLOUD",        "POLYLINE",       "RAY",          "REGION",
-    "REVOLVEDSURFACE", "RTEXT",   "SEQEND",            "SHAPE",          "SOLID",        "SPLINE",
-    "SUN",         "SURFACE",     "SWEPTSURFACE",      "TABLE",          "TEXT",         "TOLERANCE",
-    "TRACE",       "UNDERLAY",    "VERTEX",            "VIEWPORT",       "WIPEOUT",      "XLINE",
+constexpr std::string_view kObjekttypen[] = {
+    "3DFACE", "3DSOLID", "ACAD_PROXY_ENTITY", "ACAD_TABLE", "ARC", "ARCALIGNEDTEXT", "ATTDEF", "ATTRIB",
+    "BODY", "CAMERA", "CIRCLE", "DGNUNDERLAY", "DIMENSION", "DWFUNDERLAY", "ELLIPSE", "EXTRUDEDSURFACE",
+    "GEOPOSITIONMARKER", "HATCH", "HELIX", "IMAGE", "INSERT", "LEADER", "LIGHT", "LINE", "LOFTEDSURFACE",
+    "LWPOLYLINE", "MESH", "MLEADER", "MLINE", "MPOLYGON", "MTEXT", "MULTILEADER", "NURBSURFACE", "OLE2FRAME",
+    "OLEFRAME", "PDFUNDERLAY", "PLANESURFACE", "POINT", "POINTCLOUD", "POLYLINE", "RAY", "REGION",
+    "REVOLVEDSURFACE", "RTEXT", "SEQEND", "SHAPE", "SOLID", "SPLINE", "SUN", "SURFACE", "SWEPTSURFACE",
+    "TABLE", "TEXT", "TOLERANCE", "TRACE", "UNDERLAY", "VERTEX", "VIEWPORT", "WIPEOUT", "XLINE",
 };
+
+bool IstObjekttyp(std::string_view Typ) {
+  return std::binary_search(std::begin(kObjekttypen), std::end(kObjekttypen), Typ);
+}
 
 bool IstNutzungssymbol(std::string_view Name, std::string_view Layer) {
   if (Name.size() != 6 || Name.substr(0, 3) != "FIG") return false;
@@ -55,7 +57,7 @@ bool IstNutzungssymbol(std::string_view Name, std::string_view Layer) {
     if (c < '0' || c > '9') return false;
     n = n * 10 + (c - '0');
   }
-  if (n == 72) return Layer == "NS" || Layer == "VS";
+  if (n == 72) return Layer == "NS"sv || Layer == "VS"sv;
   return n == 30 || (n >= 40 && n <= 42) || (n >= 44 && n <= 65) || n == 78 || (n >= 83 && n <= 92) ||
          (n >= 94 && n <= 98);
 }
@@ -63,7 +65,7 @@ bool IstNutzungssymbol(std::string_view Name, std::string_view Layer) {
 // The tag correction by block name: attribute blocks and parcel-number blocks with
 // their first and second tag; GNTxt: listed in "GN.TXT".
 struct TBlockRegel {
-  const char* Name;
+  std::string_view Name;
   bool Grundstueck;
   const char* Tag1;
   const char* Tag2;
@@ -198,7 +200,12 @@ struct TModify::TZustand {
   std::string CodeZeile, Wert;
   std::string Aus;           // entities not yet handed to the scratch file
   std::string GNZeilen, NSZeilen;  // side-file lines of this input
-  std::vector<std::pair<std::string, std::string>> Block;
+  // A pair of a handled block: its code as read and as a number, and its value.
+  struct TPaar {
+    std::int32_t Code;
+    std::string CodeZeile, Wert;
+  };
+  std::vector<TPaar> Block;
   TWarnung Warnung;
 
   [[noreturn]] void EingabeFehler(const std::string& Was) const {
@@ -219,6 +226,11 @@ struct TModify::TZustand {
   void LeseCode() {
     Code = -1;
     if (!LeseZeile(CodeZeile)) return;
+    PruefeCode();
+  }
+
+  // The code line in CodeZeile: its code, or the error that names it.
+  void PruefeCode() {
     std::int32_t c = 0;
     if (!LeseGruppencode(CodeZeile, Komma, c))
       EingabeFehler("'" + AnsiToUtf8(CodeZeile.substr(0, 40)) +
@@ -229,6 +241,10 @@ struct TModify::TZustand {
 
   bool LesePaar() {
     LeseCode();
+    return LeseWert();
+  }
+
+  bool LeseWert() {
     if (Code < 0) return false;
     if (!LeseZeile(Wert)) EingabeFehler("die Datei endet nach dem Gruppencode " + std::to_string(Code) +
                                         " ohne Wert (abgeschnitten?)");
@@ -240,14 +256,14 @@ struct TModify::TZustand {
 
   bool Ist(std::int32_t C, std::string_view W) const { return Code == C && Wert == W; }
 
-  double Zahl() const {
+  double Zahl(std::int32_t C, std::string_view W) const {
     double v = 0;
     try {
-      v = StrToFloatKomma(Wert, Komma);
+      v = StrToFloatKomma(W, Komma);
     } catch (const EKonvertierungsFehler&) {
-      EingabeFehler("'" + AnsiToUtf8(Wert) + "' ist keine Zahl (Gruppencode " + std::to_string(Code) + ")");
+      EingabeFehler("'" + AnsiToUtf8(W) + "' ist keine Zahl (Gruppencode " + std::to_string(C) + ")");
     }
-    if (!std::isfinite(v)) EingabeFehler("'" + AnsiToUtf8(Wert) + "' ist keine endliche Zahl");
+    if (!std::isfinite(v)) EingabeFehler("'" + AnsiToUtf8(W) + "' ist keine endliche Zahl");
     return v;
   }
 
@@ -268,15 +284,15 @@ struct TModify::TZustand {
     if (Block.size() * 2 + 2 > kMaxBlockZeilen)
       EingabeFehler("ein Block mit mehr als " + std::to_string(kMaxBlockZeilen) +
                     " Zeilen Attributen (Ungültiger Array-Index!)");
-    Block.emplace_back(CodeZeile, Wert);
+    Block.push_back({Code, CodeZeile, Wert});
   }
 
   void SchreibeBlock() {
-    for (const auto& [code, wert] : Block) {
-      if (code == "330") continue;
-      Aus += code;
+    for (const TPaar& p : Block) {
+      if (p.CodeZeile == "330"sv) continue;
+      Aus += p.CodeZeile;
       Aus += "\r\n";
-      Aus += wert;
+      Aus += p.Wert;
       Aus += "\r\n";
     }
     Block.clear();
@@ -286,18 +302,15 @@ struct TModify::TZustand {
   std::size_t Attribut(int n) const {
     int k = 0;
     for (std::size_t i = 0; i < Block.size(); ++i) {
-      if (Block[i].second == "ATTRIB" && Gruppe(i) == 0 && ++k == n) return i;
+      if (Block[i].Code == 0 && Block[i].Wert == "ATTRIB"sv && ++k == n) return i;
     }
     return Block.size();
   }
-  std::int32_t Gruppe(std::size_t i) const {
-    std::int32_t c = -1;
-    return LeseGruppencode(Block[i].first, Komma, c) ? c : -1;
-  }
+  std::int32_t Gruppe(std::size_t i) const { return Block[i].Code; }
   void SetzeTag(std::size_t Attrib, const char* Tag) {
     for (std::size_t i = Attrib + 1; i < Block.size() && Gruppe(i) != 0; ++i)
       if (Gruppe(i) == 2) {
-        Block[i].second = Tag;
+        Block[i].Wert = Tag;
         return;
       }
   }
@@ -318,17 +331,17 @@ struct TModify::TZustand {
   void BehandleInsert() {
     std::string name, layer;
     double r = 0, h = 0;
-    do {
-      SchreibePaar();
-      if (!LesePaar()) return;
-      switch (Code) {
-        case 2: name = Wert; break;
-        case 8: layer = Wert; break;
-        case 10: r = Zahl(); break;
-        case 20: h = Zahl(); break;
+    SchreibePaar();
+    const bool weiter = KopiereDirekt([&](std::int32_t c, std::string_view& w) {
+      switch (c) {
+        case 2: name.assign(w); break;
+        case 8: layer.assign(w); break;
+        case 10: r = Zahl(c, w); break;
+        case 20: h = Zahl(c, w); break;
         default: break;
       }
-    } while (Code != 0);
+    });
+    if (!weiter) return;
     if (AttDat && IstNutzungssymbol(name, layer))
       NSZeilen += Abschneiden(FloatToStrKomma(r, Stellen, Komma) + "\t" + FloatToStrKomma(h, Stellen, Komma) + "\t" +
                               Utf8ToAnsi(NutzungsSymbolText(AnsiToUtf8(name)))) +
@@ -339,7 +352,7 @@ struct TModify::TZustand {
       BehandleGrundstueck(*regel, name, r, h);
     } else {
       BehandleAttributBlock(*regel, name);
-      if (name == "MBNR") {
+      if (name == "MBNR"sv) {
         // The sheet block sits 0.1 m inside the lower left corner of its 625 x 500 m sheet.
         Aktuell->RMin = std::min(Aktuell->RMin, r - 0.1);
         Aktuell->HMin = std::min(Aktuell->HMin, h - 0.1);
@@ -362,7 +375,7 @@ struct TModify::TZustand {
     do {
       Merke();
       if (!LesePaar()) return;
-      if (Code == 2 && Wert == "ATT1_TAG") korrigiert = true;
+      if (Code == 2 && Wert == "ATT1_TAG"sv) korrigiert = true;
     } while (!Ist(0, "SEQEND"));
     do {
       Merke();
@@ -377,22 +390,22 @@ struct TModify::TZustand {
         // authority's tag survives the correction; ATT1_TAG marks the block as done.
         std::size_t ende = erstes + 1;
         while (ende < Block.size() && Gruppe(ende) != 0) ++ende;
-        std::vector<std::pair<std::string, std::string>> kopie(Block.begin() + static_cast<std::ptrdiff_t>(erstes),
+        std::vector<TPaar> kopie(Block.begin() + static_cast<std::ptrdiff_t>(erstes),
                                                                Block.begin() + static_cast<std::ptrdiff_t>(ende));
         std::string alterTag;
         for (std::size_t i = 1; i < kopie.size(); ++i)
           if (Gruppe(erstes + i) == 2) {
-            alterTag = kopie[i].second;
+            alterTag = kopie[i].Wert;
             break;
           }
         for (std::size_t i = 1; i < kopie.size(); ++i) {
           const std::int32_t g = Gruppe(erstes + i);
-          if (g == 2 || g == 8) kopie[i].second = "ATT1_TAG";
-          if (g == 1) kopie[i].second = alterTag;
+          if (g == 2 || g == 8) kopie[i].Wert = "ATT1_TAG";
+          if (g == 1) kopie[i].Wert = alterTag;
         }
         std::size_t seqend = 0;
         for (std::size_t i = 0; i < Block.size(); ++i)
-          if (Gruppe(i) == 0 && Block[i].second == "SEQEND") {
+          if (Gruppe(i) == 0 && Block[i].Wert == "SEQEND"sv) {
             seqend = i;
             break;
           }
@@ -444,27 +457,75 @@ struct TModify::TZustand {
     // side files, or the extent of the sheet blocks.
     const bool inserts = Tag || AttDat || DoExtend;
     while (gelesen) {
-      if (Code == 2 && Wert == "OBJNR") Wert = "ADRNR";
+      if (Code == 2 && Wert == "OBJNR"sv) Wert = "ADRNR";
       if (Code == 0) {
-        if (Wert == "ENDSEC") return;
-        if (!kObjekttypen.count(Wert))
+        if (Wert == "ENDSEC"sv) return;
+        if (!IstObjekttyp(Wert))
           EingabeFehler("unbekannter Objekttyp '" + AnsiToUtf8(Wert.substr(0, 40)) +
                         "' im Abschnitt ENTITIES; die Datei ist beschädigt");
-        if (Wert == "TEXT" && Tag) {
+        if (Wert == "TEXT"sv && Tag) {
           BehandleText();
           gelesen = Code >= 0;
           continue;
         }
-        if (Wert == "INSERT" && inserts) {
+        if (Wert == "INSERT"sv && inserts) {
           BehandleInsert();
           gelesen = Code >= 0;
           continue;
         }
       }
       SchreibePaar();
-      gelesen = LesePaar();
+      gelesen = KopiereBisObjekt();
     }
     EingabeFehler("der Abschnitt ENTITIES endet nicht mit ENDSEC (Datei abgeschnitten?)");
+  }
+
+  // Inside an entity: its pairs go straight from the input to the output buffer,
+  // without the copies into CodeZeile and Wert, until the next entity starts. Blick sees
+  // each pair that goes out (code, trimmed value) and may change the value. The pair
+  // that starts the next entity is read as LesePaar reads it (false at the end of the
+  // input); the checks and messages are those of LesePaar.
+  template <class Blick>
+  bool KopiereDirekt(Blick&& blick) {
+    for (;;) {
+      std::string_view z;
+      bool ascii = true;
+      if (!Leser->ReadLnView(z, ascii)) {
+        Code = -1;
+        return false;
+      }
+      ++Zeile;
+      std::int32_t c = 0;
+      if (!LeseGruppencode(z, Komma, c) || c <= 0) {
+        // An entity's first pair, or a line that fails; LesePaar's way from here.
+        CodeZeile.assign(z);
+        PruefeCode();
+        return LeseWert();
+      }
+      // The view is gone with the next line: the code goes out now, or is taken back.
+      const std::size_t vorher = Aus.size();
+      Aus += z;
+      Aus += "\r\n";
+      if (!Leser->ReadLnView(z, ascii))
+        EingabeFehler("die Datei endet nach dem Gruppencode " + std::to_string(c) + " ohne Wert (abgeschnitten?)");
+      ++Zeile;
+      if (c == 330) {
+        Aus.resize(vorher);
+        continue;
+      }
+      while (!z.empty() && static_cast<unsigned char>(z.front()) <= ' ') z.remove_prefix(1);
+      while (!z.empty() && static_cast<unsigned char>(z.back()) <= ' ') z.remove_suffix(1);
+      blick(c, z);
+      Aus += z;
+      Aus += "\r\n";
+      if (Aus.size() >= kSchreibPuffer) Leere();
+    }
+  }
+
+  bool KopiereBisObjekt() {
+    return KopiereDirekt([](std::int32_t c, std::string_view& w) {
+      if (c == 2 && w == "OBJNR"sv) w = "ADRNR"sv;
+    });
   }
 
   void SucheObjekte() {

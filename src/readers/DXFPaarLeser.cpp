@@ -18,6 +18,20 @@ constexpr std::size_t kMaxZeile = 255;
 bool LeseGruppencode(std::string_view Zeile, char Komma, std::int32_t& Code) {
   std::size_t i = 0;
   while (i < Zeile.size() && Zeile[i] == ' ') ++i;
+  // The usual line: blanks, then one to four digits.
+  if (const std::size_t n = Zeile.size() - i; n >= 1 && n <= 4) {
+    std::int32_t c = 0;
+    std::size_t k = i;
+    for (; k < Zeile.size(); ++k) {
+      const unsigned d = static_cast<unsigned char>(Zeile[k]) - static_cast<unsigned>('0');
+      if (d > 9) break;
+      c = c * 10 + static_cast<std::int32_t>(d);
+    }
+    if (k == Zeile.size()) {
+      Code = c;
+      return true;
+    }
+  }
   std::string_view z = Zeile.substr(i);
   if (!z.empty() && z[0] == '+') z.remove_prefix(1);
   if (!z.empty()) {

@@ -20,9 +20,13 @@ TEST(DXFPaarLeser, PairsWithCodeLinesAsRead) {
     EXPECT_EQ(l.Code, -1);
     EXPECT_EQ(l.ZeilenNr(), 10);
   }
+  for (const auto& [zeile, code] : std::vector<std::pair<const char*, int>>{
+           {"  330", 330}, {"0", 0}, {"1071", 1071}, {"  0000", 0}, {"+5", 5}, {"-1", -1}, {"  12345", 12345}}) {
+    std::int32_t c = 99;
+    EXPECT_TRUE(LeseGruppencode(zeile, '.', c)) << zeile;
+    EXPECT_EQ(c, code) << zeile;
+  }
   std::int32_t c = 0;
-  EXPECT_TRUE(LeseGruppencode("  330", '.', c));
-  EXPECT_EQ(c, 330);
   EXPECT_FALSE(LeseGruppencode("1.0", '.', c));
   EXPECT_FALSE(LeseGruppencode("10 ", '.', c));
 }
