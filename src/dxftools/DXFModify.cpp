@@ -46,6 +46,9 @@ constexpr std::string_view kObjekttypen[] = {
     "TABLE", "TEXT", "TOLERANCE", "TRACE", "UNDERLAY", "VERTEX", "VIEWPORT", "WIPEOUT", "XLINE",
 };
 
+// Looked up by bisection: the table must stay sorted.
+static_assert(std::is_sorted(std::begin(kObjekttypen), std::end(kObjekttypen)));
+
 bool IstObjekttyp(std::string_view Typ) {
   return std::binary_search(std::begin(kObjekttypen), std::end(kObjekttypen), Typ);
 }
