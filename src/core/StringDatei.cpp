@@ -72,13 +72,15 @@ std::string ErsetzeAlle(std::string_view Text, std::string_view Alt, std::string
   return r;
 }
 
-std::string Trim(std::string_view Text) {
+std::string_view TrimView(std::string_view Text) {
   std::size_t a = 0;
   std::size_t e = Text.size();
   while (a < e && static_cast<unsigned char>(Text[a]) <= ' ') ++a;
   while (e > a && static_cast<unsigned char>(Text[e - 1]) <= ' ') --e;
-  return std::string(Text.substr(a, e - a));
+  return Text.substr(a, e - a);
 }
+
+std::string Trim(std::string_view Text) { return std::string(TrimView(Text)); }
 
 // ---------------------------------------------------------------------------------
 // Numbers

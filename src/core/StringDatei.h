@@ -19,6 +19,8 @@ std::string FuelleLinks(std::string_view Text, std::string_view Muster);
 // Every non-overlapping occurrence of Alt, left to right, replaced by Neu.
 std::string ErsetzeAlle(std::string_view Text, std::string_view Alt, std::string_view Neu);
 std::string Trim(std::string_view Text);
+// Text without the control characters and blanks at either end (every byte up to ' ').
+std::string_view TrimView(std::string_view Text);
 
 // Fixed-point text with Stellen decimals, the value rounded to at most 10 significant
 // digits, Komma as decimal character, no thousands separators. The number writer of

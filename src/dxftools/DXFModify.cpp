@@ -394,7 +394,7 @@ struct TModify::TZustand {
         std::size_t ende = erstes + 1;
         while (ende < Block.size() && Gruppe(ende) != 0) ++ende;
         std::vector<TPaar> kopie(Block.begin() + static_cast<std::ptrdiff_t>(erstes),
-                                                               Block.begin() + static_cast<std::ptrdiff_t>(ende));
+                                 Block.begin() + static_cast<std::ptrdiff_t>(ende));
         std::string alterTag;
         for (std::size_t i = 1; i < kopie.size(); ++i)
           if (Gruppe(erstes + i) == 2) {
@@ -516,8 +516,7 @@ struct TModify::TZustand {
         Aus.resize(vorher);
         continue;
       }
-      while (!z.empty() && static_cast<unsigned char>(z.front()) <= ' ') z.remove_prefix(1);
-      while (!z.empty() && static_cast<unsigned char>(z.back()) <= ' ') z.remove_suffix(1);
+      z = TrimView(z);
       blick(c, z);
       Aus += z;
       Aus += "\r\n";

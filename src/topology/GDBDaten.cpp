@@ -55,13 +55,6 @@ bool IstLeer(std::string_view s) {
   return true;
 }
 
-std::string_view TrimView(std::string_view s) {
-  std::size_t a = 0, e = s.size();
-  while (a < e && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-  while (e > a && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(a, e - a);
-}
-
 [[noreturn]] void Fehlerhaft(const std::string& Was) { throw EEingabeFehler(Was); }
 
 [[noreturn]] void KeinInteger(std::string_view Text) {
