@@ -979,6 +979,16 @@ bool THauptModell::StartModify() {
 void THauptModell::DoModify(const TKGAuswahl* KGAuswahl) {
   if (Batch) Protokolliere("Batch-Modus Modify:");
   if (KGAuswahl) NachBlattLauf(*KGAuswahl);
+  std::vector<std::size_t> eingaben;
+  for (std::size_t i = 0; i < DateiListe.size(); ++i)
+    if (!KGAuswahl || analyse_->DateiBenoetigt(DateiEintraege[i])) eingaben.push_back(i);
+  // Without a drawing (an empty folder, or a list a failed analysis emptied) a run would
+  // replace the side files of an earlier one with empty ones and report success.
+  if (eingaben.empty()) {
+    const std::string meldung = "DXF Modify: es ist keine Zeichnung zu bearbeiten; es wurde nichts geschrieben.";
+    Protokolliere(meldung);
+    throw EFehler(meldung);
+  }
   const bool zusammen = E.ModifyMerge || ModifyOrdner.empty();
   std::string ordner = zusammen ? DateiOrdner(ModifyAusgabedatei) : MitTrenner(ModifyOrdner);
   if (ordner.empty()) ordner = "./";
@@ -991,8 +1001,7 @@ void THauptModell::DoModify(const TKGAuswahl* KGAuswahl) {
   });
   modify.InitModify(E.DezTrennerImp, E.KommaExp, E.ModifyTag, ExePfad, zusammen ? std::string() : ordner,
                     ModifyAusgabedatei, E.ModifyDoExtend, E.ModifyDatei_8_Z, E.ModifyAttDat);
-  for (std::size_t i = 0; i < DateiListe.size(); ++i) {
-    if (KGAuswahl && !analyse_->DateiBenoetigt(DateiEintraege[i])) continue;
+  for (const std::size_t i : eingaben) {
     Protokolliere("Modify " + std::to_string(i + 1) + " " + DateiEintraege[i]);
     try {
       modify.ModifyDatei(DateiListe[i], E.nurMSDOS);

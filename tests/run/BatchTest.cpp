@@ -84,6 +84,7 @@ TEST(Batch, CommandsWithoutTheirArgumentOrWithAMissingTargetFail) {
       {"PARAM\tMINABSTAND\t0", "MinAbstand = \"0\" liegt außerhalb des gültigen Bereichs"},
       {"PARAM\tSRID_31\t-5", "SRID_31 = \"-5\" liegt außerhalb des gültigen Bereichs"},
       {"MASTERLOAD\t" + (u.ordner / "fehlt/master.txt"), "\"" + (u.ordner / "fehlt/master.txt") + "\""},
+      {"MODIFY\t" + (u.ordner / "mod/x.dxf"), "DXF Modify: es ist keine Zeichnung zu bearbeiten"},
   };
   const TEinstellungen vorher = u.m->E;
   for (const auto& f : faelle) {
@@ -98,6 +99,7 @@ TEST(Batch, CommandsWithoutTheirArgumentOrWithAMissingTargetFail) {
   EXPECT_EQ(u.m->E.MinAbstand, vorher.MinAbstand);
   EXPECT_EQ(u.m->E.SRID_31, vorher.SRID_31);
   EXPECT_TRUE(u.m->DateiListe.empty());
+  EXPECT_FALSE(fs::exists(u.ordner / "mod"));  // Modify without drawings writes nothing
   // Given parameters, an existing folder and a standing TOPO are fine.
   u.m->E.Param3 = "x";
   bool fehler = true;
